@@ -1,0 +1,19 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* summary;
+    int (*run)(const std::vector<std::string>& args, std::ostream& out);
+};
+
+// Every command of the bench, one row each.
+const std::vector<Command>& commandTable();
+
+}  // namespace bench

@@ -1,0 +1,179 @@
+#include "inputs_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "../../host/panel_abi.h"
+#include "../../host/tokens.h"
+
+namespace bench {
+
+namespace {
+
+const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
+    if (i + 1 >= args.size()) throw UsageError("option " + args[i] + " needs a value");
+    return args[++i];
+}
+
+long long parseInteger(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || errno == ERANGE) throw UsageError(what + ": '" + text + "' is not a whole number");
+    return value;
+}
+
+double parseNumber(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') throw UsageError(what + ": '" + text + "' is not a number");
+    return value;
+}
+
+uint32_t parseWord(const std::string& text, const std::string& what) {
+    const long long value = parseInteger(text, what);
+    if (value < 0 || value > 0xFFFFFFFFll) throw UsageError(what + ": '" + text + "' is not an unsigned 32-bit word");
+    return static_cast<uint32_t>(value);
+}
+
+std::vector<std::pair<std::string, std::string>> keyValues(const std::string& text, const std::string& option) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos || eq == 0) throw UsageError(option + ": '" + item + "' is not key=value");
+        pairs.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+    }
+    return pairs;
+}
+
+Click parseClick(const std::string& text) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) parts.push_back(part);
+    if (parts.size() < 2 || parts.size() > 4) throw UsageError("--click takes X,Y[,left|right|BITS[,REPEATS]], not '" + text + "'");
+    Click click;
+    click.x = static_cast<int32_t>(parseInteger(parts[0], "--click x"));
+    click.y = static_cast<int32_t>(parseInteger(parts[1], "--click y"));
+    click.bits = MOUSE_LEFTSINGLE;
+    if (parts.size() >= 3) {
+        if (parts[2] == "left") {
+            click.bits = MOUSE_LEFTSINGLE;
+        } else if (parts[2] == "right") {
+            click.bits = MOUSE_RIGHTSINGLE;
+        } else {
+            click.bits = parseWord(parts[2], "--click bits");
+        }
+    }
+    if (parts.size() == 4) {
+        const long long repeats = parseInteger(parts[3], "--click repeats");
+        if (repeats < 0 || repeats > 10000) throw UsageError("--click repeats must be 0 to 10000");
+        click.repeats = static_cast<int>(repeats);
+    }
+    return click;
+}
+
+}  // namespace
+
+bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInputs& inputs) {
+    const std::string& option = args[i];
+    if (option == "--set") {
+        const std::string& item = valueOf(args, i);
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos || eq == 0) throw UsageError("--set takes TOKEN=VALUE, not '" + item + "'");
+        const long long token = parseInteger(item.substr(0, eq), "--set token");
+        if (token <= 0 || token > 100000) throw UsageError("--set: token " + item.substr(0, eq) + " is out of range");
+        inputs.tokens.emplace_back(static_cast<int32_t>(token), item.substr(eq + 1));
+    } else if (option == "--fail") {
+        inputs.failures.push_back(static_cast<int32_t>(parseInteger(valueOf(args, i), "--fail")));
+    } else if (option == "--click") {
+        inputs.clicks.push_back(parseClick(valueOf(args, i)));
+    } else if (option == "--passes") {
+        const long long passes = parseInteger(valueOf(args, i), "--passes");
+        if (passes < 1 || passes > 1000000) throw UsageError("--passes must be 1 to 1000000");
+        inputs.passes = static_cast<int>(passes);
+    } else if (option == "--ticks-per-pass") {
+        inputs.ticksPerPass = parseNumber(valueOf(args, i), "--ticks-per-pass");
+    } else if (option == "--gauge") {
+        inputs.gauge = valueOf(args, i);
+    } else if (option == "--rxp") {
+        if (!inputs.rxp) {
+            inputs.rxp = std::make_unique<RxpGpsDataBlock>();
+            inputs.rxp->versionWord = kRxpGpsVersionWord;
+        }
+        RxpGpsDataBlock& b = *inputs.rxp;
+        for (const auto& [key, value] : keyValues(valueOf(args, i), "--rxp")) {
+            if (key == "version") b.versionWord = parseWord(value, "--rxp version");
+            else if (key == "active") b.activeWord = parseWord(value, "--rxp active");
+            else if (key == "distance") b.waypointDistanceNm = parseNumber(value, "--rxp distance");
+            else if (key == "bearing") b.waypointBearingDeg = parseNumber(value, "--rxp bearing");
+            else if (key == "course") b.desiredCourseDeg = parseNumber(value, "--rxp course");
+            else if (key == "xtk") b.crossTrackErrorNm = parseNumber(value, "--rxp xtk");
+            else if (key == "tofrom") b.toFromWord = parseWord(value, "--rxp tofrom");
+            else if (key == "name") {
+                inputs.rxpNullName = value == "(null)";
+                inputs.rxpName = value;
+            } else {
+                throw UsageError("--rxp: unknown field '" + key +
+                                 "' (version, active, distance, bearing, course, xtk, tofrom, name)");
+            }
+        }
+    } else if (option == "--fsgps") {
+        if (!inputs.fsGps) {
+            inputs.fsGps = std::make_unique<FsGpsDataBlock>();
+            inputs.fsGps->formatWord = kFsGpsMinFormatWord;
+        }
+        for (const auto& [key, value] : keyValues(valueOf(args, i), "--fsgps")) {
+            if (key == "format") inputs.fsGps->formatWord = parseWord(value, "--fsgps format");
+            else if (key == "valid") inputs.fsGps->dataValidWord = parseWord(value, "--fsgps valid");
+            else throw UsageError("--fsgps: unknown field '" + key + "' (format, valid)");
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void applyInputs(PanelHost& host, ManualInputs& inputs) {
+    for (const auto& [token, value] : inputs.tokens) {
+        if (auto error = host.variables().setParsed(token, value)) throw UsageError("--set: " + *error);
+    }
+    for (int32_t key : inputs.failures) host.setFailure(key, true);
+    if (inputs.rxp) {
+        inputs.rxp->waypointName = inputs.rxpNullName ? nullptr : inputs.rxpName.c_str();
+        host.registerBlock(kRxpGpsBlockName, inputs.rxp.get());
+    }
+    if (inputs.fsGps) host.registerBlock(kFsGpsBlockName, inputs.fsGps.get());
+}
+
+void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs) {
+    auto onePass = [&] {
+        host.pass(gauge);
+        if (inputs.ticksPerPass != 0.0) {
+            host.variables().setFloat(TICK18, host.variables().number(TICK18) + inputs.ticksPerPass);
+        }
+    };
+    for (int i = 0; i < inputs.passes; ++i) onePass();
+    for (const Click& click : inputs.clicks) {
+        host.click(gauge, click.x, click.y, click.bits);
+        for (int r = 0; r < click.repeats; ++r) host.click(gauge, click.x, click.y, click.bits | MOUSE_DOWN_REPEAT);
+        onePass();
+    }
+}
+
+std::string inputOptionsHelp() {
+    return "  --set TOKEN=VALUE     a simulator variable (number, flag word, or text; text (null) for a null pointer)\n"
+           "  --fail KEY            a failure in effect (20 panel, 21 avionics)\n"
+           "  --rxp K=V,...         register the add-on GPS block: version, active, distance, bearing, course,\n"
+           "                        xtk, tofrom, name\n"
+           "  --fsgps K=V,...       register the simulator GPS block: format, valid\n"
+           "  --click X,Y[,B[,N]]   click at a face point, B left|right|bits, N repeats while held\n"
+           "  --passes N            update passes before the clicks (default 1)\n"
+           "  --ticks-per-pass T    add T to TICK18 after every pass\n"
+           "  --gauge NAME          the gauge of the module (default: its first)\n";
+}
+
+}  // namespace bench

@@ -1,0 +1,49 @@
+// Command-line inputs shared by the commands that drive gauges by hand: token values, GPS blocks,
+// failures and clicks, applied to a panel host.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../host/panel_host.h"
+#include "../sim/gps_blocks.h"
+
+namespace bench {
+
+struct Click {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t bits = 0;
+    int repeats = 0;  // further calls with the repeat bit while the button is held
+};
+
+struct ManualInputs {
+    std::vector<std::pair<int32_t, std::string>> tokens;  // token, written value
+    std::vector<int32_t> failures;
+    std::vector<Click> clicks;
+    std::unique_ptr<RxpGpsDataBlock> rxp;
+    std::string rxpName;  // the waypoint name the add-on block points at
+    bool rxpNullName = false;
+    std::unique_ptr<FsGpsDataBlock> fsGps;
+    int passes = 1;
+    double ticksPerPass = 0.0;  // added to TICK18 after each pass
+    std::string gauge;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Takes one option at args[i] (and its value); returns false when the option is not one of these.
+bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInputs& inputs);
+// Sets tokens, blocks and failures on the host.
+void applyInputs(PanelHost& host, ManualInputs& inputs);
+// Runs the passes and clicks on a placed gauge: the passes, then each click followed by a pass.
+void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs);
+
+std::string inputOptionsHelp();
+
+}  // namespace bench

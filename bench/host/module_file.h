@@ -1,0 +1,50 @@
+// A gauge module loaded from disk: dlopen on Linux, LoadLibrary on Windows. The records the panel
+// system reads are found by their exported names and checked before anything of the module runs.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../../host/panel_abi.h"
+
+namespace bench {
+
+class ModuleError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ModuleFile {
+public:
+    // Loads the file and checks Linkage and ImportTable; throws ModuleError with a message that
+    // names the file and what is wrong with it. Runs nothing of the module.
+    explicit ModuleFile(const std::filesystem::path& file);
+    ~ModuleFile();
+    ModuleFile(const ModuleFile&) = delete;
+    ModuleFile& operator=(const ModuleFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    MODULE_LINKAGE* linkage() const { return linkage_; }
+    IMPORT_TABLE* importTable() const { return importTable_; }
+    const std::vector<GAUGEHDR*>& gauges() const { return gauges_; }
+    GAUGEHDR* gauge(const std::string& name) const;  // null when there is none of that name
+    void* nativeHandle() const { return handle_; }    // the resource handle passed to install
+
+    // The module's bitmap resource with this id, as stored (a DIB without file header on
+    // Windows); empty where the platform keeps bitmaps beside the module instead.
+    std::vector<uint8_t> bitmapResource(int32_t id) const;
+
+private:
+    void* symbol(const char* name) const;
+    void check();
+
+    std::filesystem::path path_;
+    void* handle_ = nullptr;
+    MODULE_LINKAGE* linkage_ = nullptr;
+    IMPORT_TABLE* importTable_ = nullptr;
+    std::vector<GAUGEHDR*> gauges_;
+};
+
+}  // namespace bench

@@ -1,0 +1,370 @@
+#include "panel_host.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "../../host/panel_abi.h"
+
+namespace bench {
+
+namespace {
+
+PanelHost* activeHost = nullptr;
+
+constexpr size_t kMaxChainLength = 4096;
+constexpr size_t kMaxFailureRecords = 64;
+constexpr size_t kMaxMouseRecords = 256;
+constexpr size_t kTextGuardBytes = 16;
+constexpr char kGuardByte = static_cast<char>(0xA5);
+
+PanelHost& host() {
+    if (!activeHost) throw std::logic_error("a gauge module called a panel service with no host active");
+    return *activeHost;
+}
+
+bool contains(const PIXBOX& box, int32_t x, int32_t y) {
+    return x >= box.x && y >= box.y && x - box.x < box.width && y - box.y < box.height;
+}
+
+// An icon's image from its callback's result: truncated toward zero, nothing outside 0..n-1.
+int imageIndexOf(double value, int imageCount) {
+    if (!std::isfinite(value)) return -1;
+    const double index = std::trunc(value);
+    if (index < 0.0 || index >= static_cast<double>(imageCount)) return -1;
+    return static_cast<int>(index);
+}
+
+}  // namespace
+
+PanelHost::PanelHost() {
+    if (activeHost) throw std::logic_error("only one panel host can be active at a time");
+    activeHost = this;
+    table_.moduleId = MODULE_ID_VALUE;
+    table_.version = LINK_VERSION_800;
+    table_.element_list_query = &PanelHost::serviceQuery;
+    table_.element_list_install = &PanelHost::serviceInstall;
+    table_.element_list_initialize = &PanelHost::serviceInitialize;
+    table_.element_list_update = &PanelHost::serviceUpdate;
+    table_.element_list_generate = &PanelHost::serviceGenerate;
+    table_.element_list_plot = &PanelHost::servicePlot;
+    table_.element_list_erase = &PanelHost::serviceErase;
+    table_.element_list_kill = &PanelHost::serviceKill;
+    table_.trigger_key_event = &PanelHost::serviceTriggerKeyEvent;
+    table_.initialize_var_by_name = &PanelHost::serviceInitializeVarByName;
+    table_.lookup_var = &PanelHost::serviceLookupVar;
+}
+
+PanelHost::~PanelHost() {
+    gauges_.clear();  // each runs its kill routine
+    for (auto& module : modules_) module->linkage()->moduleDeinit();
+    modules_.clear();
+    activeHost = nullptr;
+}
+
+ModuleFile& PanelHost::load(const std::filesystem::path& file) {
+    auto module = std::make_unique<ModuleFile>(file);
+    module->importTable()->panels = &table_;
+    module->linkage()->moduleInit();
+    modules_.push_back(std::move(module));
+    return *modules_.back();
+}
+
+GaugeInstance& PanelHost::place(ModuleFile& module, const std::string& gaugeName) {
+    GAUGEHDR* descriptor = gaugeName.empty() ? module.gauges().front() : module.gauge(gaugeName);
+    if (!descriptor) {
+        throw ModuleError(module.path().string() + " has no gauge named '" + gaugeName + "'");
+    }
+    gauges_.push_back(std::make_unique<GaugeInstance>(*this, module, descriptor));
+    return *gauges_.back();
+}
+
+void PanelHost::registerBlock(const std::string& name, void* block) { blocks_[name] = block; }
+void PanelHost::unregisterBlock(const std::string& name) { blocks_.erase(name); }
+
+void PanelHost::setFailure(int32_t key, bool inEffect) {
+    if (inEffect) {
+        failures_.insert(key);
+    } else {
+        failures_.erase(key);
+    }
+}
+
+const Frame& PanelHost::pass(GaugeInstance& gauge) {
+    GAUGEHDR* d = gauge.descriptor_;
+    d->update();
+    if (d->serviceCallback) d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0);
+    frame_ = Frame{};
+    frame_.gauge = d->name;
+    d->draw();
+    gauge.frame_ = frame_;
+    return gauge.frame_;
+}
+
+ClickResult PanelHost::click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_t mouseEvent) {
+    ClickResult result;
+    MOUSERECT* rects = gauge.descriptor_->mouseRects;
+    if (!rects || rects[0].kind != MOUSE_RECT_PARENT) return result;
+    const PIXBOX& parent = rects[0].box;
+    const bool wholeGauge = parent.x == 0 && parent.y == 0 && parent.width == 0 && parent.height == 0;
+    if (!wholeGauge && !contains(parent, x, y)) return result;
+    for (size_t i = 1; i < kMaxMouseRecords; ++i) {
+        MOUSERECT& rect = rects[i];
+        if (rect.kind == MOUSE_RECT_END_PARENT || rect.kind == MOUSE_RECT_EOL) break;
+        if (rect.kind != MOUSE_RECT_CHILD || !contains(rect.box, x, y)) continue;
+        if ((rect.mouseFlags & mouseEvent) == 0 || !rect.handler) continue;
+        MOUSECALLBACK record{};
+        record.relativePoint = {x, y};
+        record.userData = gauge.descriptor_;
+        record.rect = &rect;
+        result.area = static_cast<int>(i);
+        result.returned = rect.handler(&record.relativePoint, mouseEvent);
+        break;
+    }
+    return result;
+}
+
+std::vector<ELEMENT_HEADER*> PanelHost::chain(ELEMENT_HEADER* root) {
+    std::vector<ELEMENT_HEADER*> order;
+    std::set<ELEMENT_HEADER*> seen;
+    std::vector<ELEMENT_HEADER*> pending{root};
+    // Depth first: an element, then each element of its next list with that one's own list.
+    while (!pending.empty()) {
+        ELEMENT_HEADER* element = pending.back();
+        pending.pop_back();
+        if (!element) continue;
+        if (!seen.insert(element).second || order.size() == kMaxChainLength) {
+            problems_.push_back("element chain loops or is longer than " + std::to_string(kMaxChainLength));
+            break;
+        }
+        order.push_back(element);
+        if (element->nextList) {
+            size_t count = 0;
+            while (element->nextList[count] && count < kMaxChainLength) ++count;
+            for (size_t i = count; i-- > 0;) pending.push_back(element->nextList[i]);
+        }
+    }
+    return order;
+}
+
+void PanelHost::refresh(SimVar& var) {
+    if (var.token != 0) variables_.fill(var);
+}
+
+void PanelHost::installElements(ELEMENT_HEADER* root) {
+    for (ELEMENT_HEADER* element : chain(root)) {
+        ElementState& state = elements_[element];
+        if (element->kind == ELEMENT_KIND_STRING) {
+            auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
+            if (state.buffer.empty()) {
+                state.buffer.assign(text->maxChars + 1u + kTextGuardBytes, kGuardByte);
+                state.buffer[0] = '\0';
+            }
+            text->text = state.buffer.data();
+        }
+    }
+}
+
+void PanelHost::updateElements(ELEMENT_HEADER* root) {
+    for (ELEMENT_HEADER* element : chain(root)) updateElement(element, elements_[element]);
+}
+
+void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
+    state.lookups = 0;
+    current_ = &state;
+    auto axis = [this](SimVar& source, auto callback, auto* self) {
+        refresh(source);
+        if (callback) return callback(self);
+        return source.token != 0 ? source.value.number : 0.0;
+    };
+    switch (element->kind) {
+        case ELEMENT_KIND_NEEDLE: {
+            auto* e = reinterpret_cast<ELEMENT_NEEDLE*>(element);
+            state.results[0] = axis(e->source, e->updateCallback, e);
+            break;
+        }
+        case ELEMENT_KIND_STRING: {
+            auto* e = reinterpret_cast<ELEMENT_STRING*>(element);
+            for (SimVar& source : e->sources) refresh(source);
+            if (state.buffer.empty()) {  // a host that installs first never gets here
+                state.buffer.assign(e->maxChars + 1u + kTextGuardBytes, kGuardByte);
+                state.buffer[0] = '\0';
+            }
+            e->text = state.buffer.data();
+            if (e->updateCallback) state.results[0] = e->updateCallback(e);
+            break;
+        }
+        case ELEMENT_KIND_SLIDER: {
+            auto* e = reinterpret_cast<ELEMENT_SLIDER*>(element);
+            state.results[0] = axis(e->sourceX, e->updateXCallback, e);
+            state.results[1] = axis(e->sourceY, e->updateYCallback, e);
+            break;
+        }
+        case ELEMENT_KIND_ICON: {
+            auto* e = reinterpret_cast<ELEMENT_ICON*>(element);
+            state.results[0] = axis(e->source, e->updateCallback, e);
+            break;
+        }
+        case ELEMENT_KIND_SPRITE: {
+            auto* e = reinterpret_cast<ELEMENT_SPRITE*>(element);
+            state.results[0] = axis(e->sourceX, e->updateXCallback, e);
+            state.results[1] = axis(e->sourceY, e->updateYCallback, e);
+            state.results[2] = axis(e->sourceRotation, e->updateRotationCallback, e);
+            break;
+        }
+        default:
+            break;
+    }
+    current_ = nullptr;
+}
+
+ElementFrame PanelHost::describe(ELEMENT_HEADER* element, int index, ElementState& state) {
+    ElementFrame f;
+    f.index = index;
+    f.kind = element->kind;
+    f.bitmapId = element->bitmapId;
+    f.x = element->position.x;
+    f.y = element->position.y;
+    f.offsetX = element->offset.x;
+    f.offsetY = element->offset.y;
+    f.imageFlags = element->imageFlags;
+    f.hidden = (element->imageFlags & IMAGE_HIDDEN) != 0;
+    f.lookups = state.lookups;
+    if (element->failures) {
+        for (size_t i = 0; i < kMaxFailureRecords && element->failures[i].key != FAIL_NONE; ++i) {
+            const FAILURE_RECORD& record = element->failures[i];
+            if (record.action != FAIL_ACTION_NO_DRAW) continue;
+            f.failureKeys.push_back(record.key);
+            if (failure(record.key)) f.failed = true;
+        }
+    }
+    f.drawn = !f.hidden && !f.failed;
+    switch (element->kind) {
+        case ELEMENT_KIND_NEEDLE:
+            f.angleDeg = state.results[0];
+            break;
+        case ELEMENT_KIND_SLIDER: {
+            auto* e = reinterpret_cast<ELEMENT_SLIDER*>(element);
+            f.valueX = state.results[0];
+            f.valueY = state.results[1];
+            f.scaleX = e->scaleX;
+            f.scaleY = e->scaleY;
+            break;
+        }
+        case ELEMENT_KIND_SPRITE: {
+            auto* e = reinterpret_cast<ELEMENT_SPRITE*>(element);
+            f.valueX = state.results[0];
+            f.valueY = state.results[1];
+            f.valueRotation = state.results[2];
+            f.scaleX = e->scaleX;
+            f.scaleY = e->scaleY;
+            f.scaleRotation = e->scaleRotation;
+            f.textureScaleX = e->textureScaleX;
+            f.textureScaleY = e->textureScaleY;
+            break;
+        }
+        case ELEMENT_KIND_ICON: {
+            auto* e = reinterpret_cast<ELEMENT_ICON*>(element);
+            f.iconValue = state.results[0];
+            f.imageCount = e->imageCount;
+            f.imageIndex = imageIndexOf(f.iconValue, e->imageCount);
+            break;
+        }
+        case ELEMENT_KIND_STRING: {
+            auto* e = reinterpret_cast<ELEMENT_STRING*>(element);
+            f.stringValue = state.results[0];
+            f.boxWidth = e->boxSize.x;
+            f.boxHeight = e->boxSize.y;
+            f.maxChars = e->maxChars;
+            f.textColor = e->textColor;
+            f.backgroundColor = e->backgroundColor;
+            f.highlightColor = e->highlightColor;
+            f.fontFace.assign(e->fontFace, strnlen(e->fontFace, sizeof e->fontFace));
+            f.fontWeight = e->fontWeight;
+            f.charset = e->charset;
+            f.drawTextFlags = e->drawTextFlags;
+            if (!state.buffer.empty()) {
+                const size_t limit = e->maxChars + 1u;
+                const size_t length = strnlen(state.buffer.data(), limit);
+                bool guardIntact = true;
+                for (size_t i = limit; i < state.buffer.size(); ++i) guardIntact = guardIntact && state.buffer[i] == kGuardByte;
+                if (length == limit || !guardIntact) {
+                    f.textOverrun = true;
+                    problems_.push_back("element " + std::to_string(index) + " of " + frame_.gauge +
+                                        " wrote past its " + std::to_string(e->maxChars) + " characters");
+                    for (size_t i = limit; i < state.buffer.size(); ++i) state.buffer[i] = kGuardByte;
+                    state.buffer[e->maxChars] = '\0';
+                }
+                f.text.assign(state.buffer.data(), std::min(length, static_cast<size_t>(e->maxChars)));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return f;
+}
+
+void PanelHost::plotElements(ELEMENT_HEADER* root) {
+    int index = 0;
+    for (ELEMENT_HEADER* element : chain(root)) {
+        frame_.elements.push_back(describe(element, index++, elements_[element]));
+    }
+}
+
+// ---- services ------------------------------------------------------------------------------
+
+void PANEL_STDCALL PanelHost::serviceQuery(ELEMENT_HEADER*) {}
+
+void PANEL_STDCALL PanelHost::serviceInstall(ELEMENT_HEADER* root, void*) { host().installElements(root); }
+
+void PANEL_STDCALL PanelHost::serviceInitialize(ELEMENT_HEADER*) {}
+
+void PANEL_STDCALL PanelHost::serviceUpdate(ELEMENT_HEADER* root) { host().updateElements(root); }
+
+void PANEL_STDCALL PanelHost::serviceGenerate(ELEMENT_HEADER*, uint32_t) {}
+
+void PANEL_STDCALL PanelHost::servicePlot(ELEMENT_HEADER* root) { host().plotElements(root); }
+
+void PANEL_STDCALL PanelHost::serviceErase(ELEMENT_HEADER*) {}
+
+void PANEL_STDCALL PanelHost::serviceKill(ELEMENT_HEADER*) {}
+
+uint32_t PANEL_STDCALL PanelHost::serviceTriggerKeyEvent(uint32_t eventId, uint32_t value) {
+    PanelHost& h = host();
+    const KeyEvent event{eventId, value};
+    h.keyEvents_.push_back(event);
+    if (h.keyListener_) h.keyListener_(event);
+    return 0;
+}
+
+void PANEL_STDCALL PanelHost::serviceInitializeVarByName(SimVar* var, const char* name) {
+    if (!var) return;
+    PanelHost& h = host();
+    var->pointer = nullptr;
+    if (!name) return;
+    auto it = h.blocks_.find(name);
+    if (it != h.blocks_.end()) var->pointer = it->second;
+}
+
+void PANEL_STDCALL PanelHost::serviceLookupVar(SimVar* var) {
+    if (!var) return;
+    PanelHost& h = host();
+    ++h.lookupCount_;
+    if (h.current_) ++h.current_->lookups;
+    h.variables_.fill(*var);
+}
+
+// ---- gauge instance ------------------------------------------------------------------------
+
+GaugeInstance::GaugeInstance(PanelHost& host, ModuleFile& module, GAUGEHDR* descriptor)
+    : host_(host), module_(module), descriptor_(descriptor) {
+    descriptor_->query();
+    descriptor_->install(module.nativeHandle());
+    descriptor_->initialize();
+    descriptor_->generate(0);
+}
+
+GaugeInstance::~GaugeInstance() { descriptor_->kill(); }
+
+}  // namespace bench

@@ -1,0 +1,137 @@
+// Our stand-in for the simulator's panel system: it loads gauge modules, hands them its service
+// table, drives each gauge's lifecycle, answers lookup_var from its variable store, keeps the
+// named data blocks, the failures in effect and the log of key events, dispatches mouse clicks,
+// and records after each pass what it would draw (the display model).
+//
+// The services are plain __stdcall functions, as the modules expect, so one host at a time is
+// the active one; constructing a second while one lives is refused.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "module_file.h"
+#include "variable_store.h"
+
+namespace bench {
+
+struct KeyEvent {
+    uint32_t id = 0;
+    uint32_t value = 0;
+};
+
+struct ClickResult {
+    int area = -1;        // index of the mouse-area record whose handler ran, -1 for none
+    int32_t returned = 0; // the handler's result
+};
+
+class GaugeInstance;
+
+class PanelHost {
+public:
+    PanelHost();
+    ~PanelHost();
+    PanelHost(const PanelHost&) = delete;
+    PanelHost& operator=(const PanelHost&) = delete;
+
+    // Loads a module, writes the service table into its ImportTable and runs its init routine.
+    ModuleFile& load(const std::filesystem::path& file);
+    // Places a gauge of a loaded module (query, install, initialize). An empty name takes the
+    // module's first gauge. Throws ModuleError when there is no gauge of that name.
+    GaugeInstance& place(ModuleFile& module, const std::string& gaugeName = "");
+
+    VariableStore& variables() { return variables_; }
+    const VariableStore& variables() const { return variables_; }
+
+    void registerBlock(const std::string& name, void* block);
+    void unregisterBlock(const std::string& name);
+
+    void setFailure(int32_t key, bool inEffect);
+    bool failure(int32_t key) const { return failures_.count(key) != 0; }
+
+    const std::vector<KeyEvent>& keyEvents() const { return keyEvents_; }
+    void clearKeyEvents() { keyEvents_.clear(); }
+    // Called for each key event as the module sends it (the simulated world applies it).
+    void setKeyEventListener(std::function<void(const KeyEvent&)> listener) { keyListener_ = std::move(listener); }
+
+    // One pass as the panel system makes it: update (element callbacks), the gauge callback with
+    // PANEL_SERVICE_PRE_DRAW, then draw, which records the frame.
+    const Frame& pass(GaugeInstance& gauge);
+    // A click at a face point with mouse event bits (MOUSE_LEFTSINGLE, ...).
+    ClickResult click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_t mouseEvent);
+
+    uint64_t lookupCount() const { return lookupCount_; }
+    // Problems the host saw in what a module did (a text past its character count, a broken
+    // chain); empty when all was well.
+    const std::vector<std::string>& problems() const { return problems_; }
+
+    // Service entry points (the bench's PANELS table points at these).
+    static void PANEL_STDCALL serviceQuery(ELEMENT_HEADER* root);
+    static void PANEL_STDCALL serviceInstall(ELEMENT_HEADER* root, void* resourceHandle);
+    static void PANEL_STDCALL serviceInitialize(ELEMENT_HEADER* root);
+    static void PANEL_STDCALL serviceUpdate(ELEMENT_HEADER* root);
+    static void PANEL_STDCALL serviceGenerate(ELEMENT_HEADER* root, uint32_t phase);
+    static void PANEL_STDCALL servicePlot(ELEMENT_HEADER* root);
+    static void PANEL_STDCALL serviceErase(ELEMENT_HEADER* root);
+    static void PANEL_STDCALL serviceKill(ELEMENT_HEADER* root);
+    static uint32_t PANEL_STDCALL serviceTriggerKeyEvent(uint32_t eventId, uint32_t value);
+    static void PANEL_STDCALL serviceInitializeVarByName(SimVar* var, const char* name);
+    static void PANEL_STDCALL serviceLookupVar(SimVar* var);
+
+private:
+    friend class GaugeInstance;
+
+    struct ElementState {
+        std::vector<char> buffer;  // string elements: text, NUL and a guard
+        double results[3] = {0, 0, 0};
+        int lookups = 0;
+    };
+
+    std::vector<ELEMENT_HEADER*> chain(ELEMENT_HEADER* root);
+    void installElements(ELEMENT_HEADER* root);
+    void updateElements(ELEMENT_HEADER* root);
+    void plotElements(ELEMENT_HEADER* root);
+    void updateElement(ELEMENT_HEADER* element, ElementState& state);
+    ElementFrame describe(ELEMENT_HEADER* element, int index, ElementState& state);
+    void refresh(SimVar& var);
+
+    PANELS table_{};
+    VariableStore variables_;
+    std::map<std::string, void*> blocks_;
+    std::set<int32_t> failures_;
+    std::vector<KeyEvent> keyEvents_;
+    std::function<void(const KeyEvent&)> keyListener_;
+    std::vector<std::unique_ptr<ModuleFile>> modules_;
+    std::vector<std::unique_ptr<GaugeInstance>> gauges_;
+    std::map<ELEMENT_HEADER*, ElementState> elements_;
+    std::vector<std::string> problems_;
+    uint64_t lookupCount_ = 0;
+    ElementState* current_ = nullptr;  // element whose callback runs now
+    Frame frame_;
+};
+
+// One gauge placed on the panel.
+class GaugeInstance {
+public:
+    GaugeInstance(PanelHost& host, ModuleFile& module, GAUGEHDR* descriptor);
+    ~GaugeInstance();
+    GAUGEHDR* descriptor() const { return descriptor_; }
+    ModuleFile& module() const { return module_; }
+    std::string name() const { return descriptor_->name; }
+    const Frame& lastFrame() const { return frame_; }
+
+private:
+    friend class PanelHost;
+    PanelHost& host_;
+    ModuleFile& module_;
+    GAUGEHDR* descriptor_;
+    Frame frame_;
+};
+
+}  // namespace bench

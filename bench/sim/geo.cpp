@@ -1,0 +1,84 @@
+#include "bench/sim/geo.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/LocalCartesian.hpp>
+
+#include <cmath>
+
+#include "bench/sim/units.h"
+
+namespace bench::sim {
+
+namespace {
+const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84(); }
+}  // namespace
+
+double wrap360(double deg) {
+    if (!std::isfinite(deg)) return 0.0;
+    double r = std::fmod(deg, 360.0);
+    if (r < 0.0) r += 360.0;
+    return r >= 360.0 ? 0.0 : r;
+}
+
+double wrap180(double deg) {
+    double r = wrap360(deg + 180.0) - 180.0;
+    return r;
+}
+
+GeodesicResult inverse(LatLon from, LatLon to) {
+    GeodesicResult r;
+    double azi1 = 0.0, azi2 = 0.0;
+    wgs84().Inverse(from.latDeg, from.lonDeg, to.latDeg, to.lonDeg, r.distanceM, azi1, azi2);
+    r.azimuthDeg = wrap360(azi1);
+    r.azimuthAtEndDeg = wrap360(azi2);
+    return r;
+}
+
+LatLon direct(LatLon from, double azimuthDeg, double distanceM, double* azimuthAtEndDeg) {
+    LatLon to;
+    double azi2 = 0.0;
+    wgs84().Direct(from.latDeg, from.lonDeg, azimuthDeg, distanceM, to.latDeg, to.lonDeg, azi2);
+    to.lonDeg = wrap180(to.lonDeg);
+    if (azimuthAtEndDeg != nullptr) *azimuthAtEndDeg = wrap360(azi2);
+    return to;
+}
+
+ElevationResult elevation(LatLon origin, double originHeightM, LatLon target, double targetHeightM) {
+    const GeographicLib::LocalCartesian frame(origin.latDeg, origin.lonDeg, originHeightM);
+    double east = 0.0, north = 0.0, up = 0.0;
+    frame.Forward(target.latDeg, target.lonDeg, targetHeightM, east, north, up);
+    ElevationResult r;
+    r.horizontalM = std::hypot(east, north);
+    r.slantM = std::hypot(r.horizontalM, up);
+    r.elevationDeg = std::atan2(up, r.horizontalM) * kDegPerRad;
+    return r;
+}
+
+CrossTrack crossTrack(LatLon lineStart, double lineAzimuthDeg, LatLon point) {
+    const GeodesicResult toPoint = inverse(lineStart, point);
+    const double angularDistance = toPoint.distanceM / kMeanEarthRadiusM;
+    const double angleOff = (toPoint.azimuthDeg - lineAzimuthDeg) * kRadPerDeg;
+    const double xt = std::asin(std::sin(angularDistance) * std::sin(angleOff));
+    const double cosXt = std::cos(xt);
+    double along = 0.0;
+    if (cosXt > 0.0) {
+        const double c = std::clamp(std::cos(angularDistance) / cosXt, -1.0, 1.0);
+        along = std::acos(c);
+        if (std::cos(angleOff) < 0.0) along = -along;
+    }
+    return {.offsetRightM = xt * kMeanEarthRadiusM, .alongM = along * kMeanEarthRadiusM};
+}
+
+double approxDistanceM(LatLon a, LatLon b) {
+    const double meanLat = 0.5 * (a.latDeg + b.latDeg) * kRadPerDeg;
+    const double dLat = (b.latDeg - a.latDeg) * kRadPerDeg;
+    const double dLon = wrap180(b.lonDeg - a.lonDeg) * kRadPerDeg * std::cos(meanLat);
+    return std::hypot(dLat, dLon) * kMeanEarthRadiusM;
+}
+
+bool isValid(LatLon p) {
+    return std::isfinite(p.latDeg) && std::isfinite(p.lonDeg) && std::fabs(p.latDeg) <= 90.0 &&
+           std::fabs(p.lonDeg) <= 180.0;
+}
+
+}  // namespace bench::sim

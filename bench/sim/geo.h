@@ -1,0 +1,57 @@
+// WGS84 geometry for the simulated world: geodesic distance and azimuth, moving a point along a
+// geodesic, the elevation angle of one point seen from another, and angle wrapping.
+// Azimuths here are true (from geographic north, clockwise); magnetic values are formed by the
+// callers by subtracting the magnetic variation (east positive).
+#pragma once
+
+namespace bench::sim {
+
+struct LatLon {
+    double latDeg = 0.0;
+    double lonDeg = 0.0;
+};
+
+// Angle reduced into [0, 360).
+double wrap360(double deg);
+// Angle reduced into [-180, 180).
+double wrap180(double deg);
+
+struct GeodesicResult {
+    double distanceM = 0.0;
+    double azimuthDeg = 0.0;         // true azimuth at the start point, [0, 360)
+    double azimuthAtEndDeg = 0.0;    // forward true azimuth at the end point, [0, 360)
+};
+
+// Inverse problem: shortest geodesic from `from` to `to`.
+GeodesicResult inverse(LatLon from, LatLon to);
+
+// Direct problem: the point `distanceM` along the geodesic that leaves `from` at `azimuthDeg`.
+// `azimuthAtEndDeg`, when given, receives the forward azimuth there.
+LatLon direct(LatLon from, double azimuthDeg, double distanceM, double* azimuthAtEndDeg = nullptr);
+
+// Angle in degrees above the local horizontal plane of `origin` (at height `originHeightM`
+// above the ellipsoid) of the point `target` at `targetHeightM`, with the horizontal distance in
+// that plane. Straight-line geometry, as a radio beam sees it.
+struct ElevationResult {
+    double elevationDeg = 0.0;
+    double horizontalM = 0.0;
+    double slantM = 0.0;
+};
+ElevationResult elevation(LatLon origin, double originHeightM, LatLon target, double targetHeightM);
+
+// Position of a point relative to a course line through `lineStart` with true direction
+// `lineAzimuthDeg`: signed offset (positive right of the line, looking along it) and distance
+// along the line from `lineStart` (negative behind it). Spherical formulas fed with geodesic
+// distance and azimuth: ample for legs of a few hundred nautical miles.
+struct CrossTrack {
+    double offsetRightM = 0.0;
+    double alongM = 0.0;
+};
+CrossTrack crossTrack(LatLon lineStart, double lineAzimuthDeg, LatLon point);
+
+// Roughly the distance between two points, cheap: equirectangular, for nearest-neighbour searches.
+double approxDistanceM(LatLon a, LatLon b);
+
+bool isValid(LatLon p);  // finite, latitude within +-90, longitude within +-180
+
+}  // namespace bench::sim

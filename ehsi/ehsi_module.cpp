@@ -1,0 +1,29 @@
+// The module record and the "ehsi" gauge descriptor.
+#include "../host/panel_services.h"
+#include "ehsi.h"
+
+GAUGEHDR ehsiGauge = {
+    .headerVersion   = GAUGE_HEADER_VERSION_800,
+    .name            = "ehsi",
+    .elementList     = ehsiElementList,
+    .query           = gaugeQuery,
+    .install         = gaugeInstall,
+    .initialize      = gaugeInitialize,
+    .update          = gaugeUpdate,
+    .generate        = gaugeGenerate,
+    .draw            = gaugeDraw,
+    .kill            = gaugeKill,
+    .sizeXMm         = 325,
+    .mouseRects      = EHSI_MOUSE_RECTS,
+    .serviceCallback = EHSI_GAUGE_CALLBACK,
+};
+
+MODULE_LINKAGE Linkage = {
+    .moduleId     = MODULE_ID_VALUE,
+    .moduleInit   = moduleInit,
+    .moduleDeinit = moduleDeinit,
+    .flags        = 0,
+    .priority     = 0,
+    .version      = LINK_VERSION_800,
+    .gaugeList    = {&ehsiGauge, nullptr},
+};

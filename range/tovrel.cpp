@@ -1,0 +1,127 @@
+// "Tovrel": the ground distance, in nautical miles, still to fly before the aircraft reaches the
+// altitude selected on the autopilot at its present vertical speed and ground speed.
+#include <cmath>
+#include <cstdio>
+
+#include "../host/panel_services.h"
+#include "../host/tokens.h"
+#include "range_constants.h"
+
+extern GAUGEHDR tovrelGauge;
+static double PANEL_STDCALL rangeTextCallback(ELEMENT_STRING* element);
+
+static SimVar altitudeM         = {.token = PLANE_ALTITUDE};
+static SimVar selectedAltitudeFt = {.token = AUTOPILOT_ALTITUDE_LOCK_VAR};
+static SimVar groundSpeedMps    = {.token = GPS_GROUND_SPEED};
+// Vertical speed is the element's own source (token 65); the callback refreshes it too, so that
+// all four values are read at the same moment.
+static SimVar verticalSpeedRaw  = {.token = VERTICAL_SPEED};
+
+static const FAILURE_RECORD rangeTextFailures[] = {
+    {.key = FAIL_SYSTEM_ELECTRICAL_AVIONICS, .action = FAIL_ACTION_NO_DRAW, .reserved = nullptr},
+    {.key = FAIL_SYSTEM_ELECTRICAL_PANELS,   .action = FAIL_ACTION_NO_DRAW, .reserved = nullptr},
+    {.key = FAIL_NONE,                       .action = FAIL_ACTION_NONE,    .reserved = nullptr},
+};
+
+static ELEMENT_STRING rangeText = {
+    .header = {
+        .kind       = ELEMENT_KIND_STRING,
+        .bitmapId   = -1,
+        .position   = {.x = 9, .y = 7},
+        .gauge      = &tovrelGauge,
+        .nextList   = nullptr,
+        .failures   = rangeTextFailures,
+        .imageFlags = IMAGE_ERASE | IMAGE_BRIGHT,
+    },
+    .sources         = {{.token = VERTICAL_SPEED}, {.token = TOKEN_NONE}, {.token = TOKEN_NONE}},
+    .boxSize         = {.x = 32, .y = 9},
+    .textColor       = kRangeColorWhite,
+    .backgroundColor = kRangeColorBlack,
+    .highlightColor  = kRangeColorGrey,
+    .fontFace        = "Courier New",
+    .fontWeight      = 400,
+    .charset         = 1,
+    .drawTextFlags   = DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+    .maxChars        = kRangeTextChars,
+    .updateCallback  = rangeTextCallback,
+};
+
+static ELEMENT_HEADER* rangeFrameNext[] = {&rangeText.header, nullptr};
+
+static ELEMENT_STATIC_IMAGE rangeFrame = {
+    .header = {
+        .kind       = ELEMENT_KIND_STATIC_IMAGE,
+        .bitmapId   = kRangeFrameBitmap,
+        .position   = {.x = 0, .y = 0},
+        .gauge      = &tovrelGauge,
+        .nextList   = rangeFrameNext,
+        .failures   = nullptr,
+        .imageFlags = IMAGE_TRANSPARENT,
+    },
+};
+
+static ELEMENT_HEADER* tovrelElements[] = {&rangeFrame.header, nullptr};
+
+GAUGEHDR tovrelGauge = {
+    .headerVersion   = GAUGE_HEADER_VERSION_700,
+    .name            = "Tovrel",
+    .elementList     = tovrelElements,
+    .query           = gaugeQuery,
+    .install         = gaugeInstall,
+    .initialize      = gaugeInitialize,
+    .update          = gaugeUpdate,
+    .generate        = gaugeGenerate,
+    .draw            = gaugeDraw,
+    .kill            = gaugeKill,
+    .sizeXMm         = 100,
+    .mouseRects      = nullptr,
+    .serviceCallback = nullptr,
+};
+
+MODULE_LINKAGE Linkage = {
+    .moduleId     = MODULE_ID_VALUE,
+    .moduleInit   = moduleInit,
+    .moduleDeinit = moduleInit,  // one empty routine serves both
+    .flags        = 0,
+    .priority     = 0,
+    .version      = 0,
+    .gaugeList    = {&tovrelGauge, nullptr},
+};
+
+static double showNoRange(ELEMENT_STRING* element) {
+    if (element->text == nullptr) return 0.0;
+    std::snprintf(element->text, element->maxChars + 1u, "%s", "---.--");
+    return 0.0;
+}
+
+static double PANEL_STDCALL rangeTextCallback(ELEMENT_STRING* element) {
+    lookup_var(&altitudeM);
+    lookup_var(&selectedAltitudeFt);
+    lookup_var(&groundSpeedMps);
+    lookup_var(&verticalSpeedRaw);
+
+    if (element->text == nullptr) return 0.0;  // no buffer from the host: nothing to write into
+
+    const double differenceM = selectedAltitudeFt.value.number * kMetresPerFoot - altitudeM.value.number;
+    const double verticalSpeedMps = verticalSpeedRaw.value.number * kVerticalSpeedUnitMps;
+    const double groundSpeed = groundSpeedMps.value.number;
+
+    // Each test is written so that a NaN fails it and shows the no-range text.
+    if (!(std::fabs(verticalSpeedMps) >= kMinVerticalSpeedMps)) return showNoRange(element);
+    if (!(std::fabs(differenceM) >= kMinAltitudeDifferenceM)) return showNoRange(element);
+    if (!(differenceM * verticalSpeedMps >= 0.0)) return showNoRange(element);
+    if (!(groundSpeed >= kMinGroundSpeedMps)) return showNoRange(element);
+
+    const double rangeNm = groundSpeed * (differenceM / verticalSpeedMps) * kNauticalMilesPerMetre;
+    double shownNm = rangeNm;
+    if (rangeNm > kMaxRangeNm) {
+        shownNm = kMaxRangeNm;
+        element->textColor = kRangeColorRed;
+    } else if (rangeNm >= 0.0) {
+        element->textColor = kRangeColorWhite;
+    } else {
+        return showNoRange(element);  // an infinite ground speed times zero: no sensible range
+    }
+    std::snprintf(element->text, element->maxChars + 1u, "%03.2f", shownNm);
+    return shownNm;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the project needs on a Debian machine: the i386 architecture, the 32-bit multilib
+# compilers, the MinGW-w64 cross compiler, Wine, and the i386 libraries the bench uses.
+# Idempotent, and silent when everything is already there.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ g++-multilib gcc-multilib
+    g++-mingw-w64-i686
+    wine wine32:i386
+    libgtest-dev:i386 libbenchmark-dev:i386
+    libcairo2-dev:i386 libfontconfig-dev:i386
+    libgeographiclib-dev:i386 zlib1g-dev:i386
+    nlohmann-json3-dev
+    librsvg2-bin python3
+    fonts-dejavu-core
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "setup: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds both presets and the sanitizer build, and runs every test:
+# the Linux suite (which also runs the Windows binaries under Wine) and the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh win32 linux32 linux32-asan
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+jobs=$(nproc)
+status=0
+ctest --preset linux32 -j "$jobs" || status=1
+ASAN_OPTIONS=detect_leaks=1 ctest --preset linux32-asan -j "$jobs" -LE wine || status=1
+exit $status
