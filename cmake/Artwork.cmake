@@ -1,3 +1,118 @@
-# Placeholder until the artwork step lands: gauge_artwork() does nothing.
+# gauge_artwork(<target> MANIFEST <csv> OUTPUT_DIR <dir>)
+#
+# Turns a module's artwork into 8-bit BMP files, one per line of its manifest:
+#
+#     id,source,width,height
+#     0x1000,bezel.svg,325,325
+#
+# Each bitmap is built as <dir>/<HEX>.bmp (four upper-case hex digits: 1000.bmp) from the
+# SVG named in the line, relative to the manifest, and rebuilt when the SVG or the converter
+# changes. <target> depends on all of them. For Windows the bitmaps also go into the module's
+# resources, as BITMAP resources by their numeric ids.
+
+set(ARTWORK_CONVERTER ${CMAKE_CURRENT_LIST_DIR}/../scripts/svg2bmp.py)
+cmake_path(NORMAL_PATH ARTWORK_CONVERTER)
+
+function(_artwork_find_tools)
+    if(NOT Python3_EXECUTABLE)
+        find_package(Python3 COMPONENTS Interpreter)
+    endif()
+    if(NOT Python3_EXECUTABLE)
+        # A cross toolchain may hide the host's interpreter from find_package.
+        find_program(Python3_EXECUTABLE NAMES python3)
+    endif()
+    if(NOT Python3_EXECUTABLE)
+        message(FATAL_ERROR "Artwork: python3 not found; it converts the SVG artwork into bitmaps "
+                            "(scripts/setup.sh installs it)")
+    endif()
+    find_program(RSVG_CONVERT_EXECUTABLE NAMES rsvg-convert)
+    if(NOT RSVG_CONVERT_EXECUTABLE)
+        message(FATAL_ERROR "Artwork: rsvg-convert not found; it renders the SVG artwork "
+                            "(Debian package librsvg2-bin, installed by scripts/setup.sh)")
+    endif()
+    set(Python3_EXECUTABLE ${Python3_EXECUTABLE} PARENT_SCOPE)
+endfunction()
+
+# Reads the manifest into the lists <prefix>_IDS, <prefix>_SOURCES, <prefix>_SIZES.
+function(_artwork_read_manifest manifest prefix)
+    if(NOT EXISTS ${manifest})
+        message(FATAL_ERROR "Artwork: manifest ${manifest} does not exist")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+    cmake_path(GET manifest PARENT_PATH base)
+    file(STRINGS ${manifest} lines)
+    list(POP_FRONT lines header)
+    string(STRIP "${header}" header)
+    if(NOT header STREQUAL "id,source,width,height")
+        message(FATAL_ERROR "Artwork: ${manifest}:1: the header must be 'id,source,width,height', not '${header}'")
+    endif()
+    set(ids)
+    set(sources)
+    set(sizes)
+    set(line_number 1)
+    foreach(line IN LISTS lines)
+        math(EXPR line_number "${line_number} + 1")
+        string(STRIP "${line}" line)
+        if(line STREQUAL "")
+            continue()
+        endif()
+        if(NOT line MATCHES "^0x([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]),([^,]+),([1-9][0-9]*),([1-9][0-9]*)$")
+            message(FATAL_ERROR "Artwork: ${manifest}:${line_number}: expected 'id,source,width,height' "
+                                "with a four-digit hex id like 0x1000, got '${line}'")
+        endif()
+        string(TOUPPER "${CMAKE_MATCH_1}" hex)
+        set(source ${base}/${CMAKE_MATCH_2})
+        set(size "${CMAKE_MATCH_3}x${CMAKE_MATCH_4}")
+        if(hex IN_LIST ids)
+            message(FATAL_ERROR "Artwork: ${manifest}:${line_number}: id 0x${hex} is listed twice")
+        endif()
+        if(NOT EXISTS ${source})
+            message(FATAL_ERROR "Artwork: ${manifest}:${line_number}: source ${source} does not exist")
+        endif()
+        list(APPEND ids ${hex})
+        list(APPEND sources ${source})
+        list(APPEND sizes ${size})
+    endforeach()
+    if(NOT ids)
+        message(FATAL_ERROR "Artwork: ${manifest} lists no bitmap")
+    endif()
+    set(${prefix}_IDS ${ids} PARENT_SCOPE)
+    set(${prefix}_SOURCES ${sources} PARENT_SCOPE)
+    set(${prefix}_SIZES ${sizes} PARENT_SCOPE)
+endfunction()
+
 function(gauge_artwork target)
+    cmake_parse_arguments(PARSE_ARGV 1 ART "" "MANIFEST;OUTPUT_DIR" "")
+    if(NOT ART_MANIFEST OR NOT ART_OUTPUT_DIR OR ART_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "gauge_artwork(${target} MANIFEST <csv> OUTPUT_DIR <dir>): bad arguments")
+    endif()
+    _artwork_find_tools()
+    _artwork_read_manifest(${ART_MANIFEST} art)
+
+    set(bitmaps)
+    set(rc_lines)
+    foreach(hex source size IN ZIP_LISTS art_IDS art_SOURCES art_SIZES)
+        set(bitmap ${ART_OUTPUT_DIR}/${hex}.bmp)
+        cmake_path(GET source FILENAME source_name)
+        add_custom_command(
+            OUTPUT ${bitmap}
+            COMMAND ${Python3_EXECUTABLE} ${ARTWORK_CONVERTER} --size ${size}
+                    --rsvg ${RSVG_CONVERT_EXECUTABLE} ${source} ${bitmap}
+            DEPENDS ${source} ${ARTWORK_CONVERTER}
+            COMMENT "Artwork ${source_name} -> ${hex}.bmp"
+            VERBATIM)
+        list(APPEND bitmaps ${bitmap})
+        string(APPEND rc_lines "0x${hex} BITMAP \"${bitmap}\"\n")
+    endforeach()
+
+    add_custom_target(${target}_artwork DEPENDS ${bitmaps})
+    add_dependencies(${target} ${target}_artwork)
+    set_property(TARGET ${target}_artwork PROPERTY ARTWORK_BITMAPS ${bitmaps})
+
+    if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+        set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_artwork.rc)
+        file(CONFIGURE OUTPUT ${rc} CONTENT "// Bitmap resources of ${target}, made from ${ART_MANIFEST}\n${rc_lines}" @ONLY)
+        set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${bitmaps}")
+        target_sources(${target} PRIVATE ${rc})
+    endif()
 endfunction()

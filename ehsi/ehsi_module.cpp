@@ -14,8 +14,8 @@ GAUGEHDR ehsiGauge = {
     .draw            = gaugeDraw,
     .kill            = gaugeKill,
     .sizeXMm         = 325,
-    .mouseRects      = EHSI_MOUSE_RECTS,
-    .serviceCallback = EHSI_GAUGE_CALLBACK,
+    .mouseRects      = ehsiMouseRects,
+    .serviceCallback = gpsLinkCallback,
 };
 
 MODULE_LINKAGE Linkage = {

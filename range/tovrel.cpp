@@ -106,7 +106,10 @@ static double PANEL_STDCALL rangeTextCallback(ELEMENT_STRING* element) {
     const double verticalSpeedMps = verticalSpeedRaw.value.number * kVerticalSpeedUnitMps;
     const double groundSpeed = groundSpeedMps.value.number;
 
-    // Each test is written so that a NaN fails it and shows the no-range text.
+    // A value the simulator cannot mean (not finite) gives no range, like any other missing data.
+    if (!std::isfinite(differenceM) || !std::isfinite(verticalSpeedMps) || !std::isfinite(groundSpeed)) {
+        return showNoRange(element);
+    }
     if (!(std::fabs(verticalSpeedMps) >= kMinVerticalSpeedMps)) return showNoRange(element);
     if (!(std::fabs(differenceM) >= kMinAltitudeDifferenceM)) return showNoRange(element);
     if (!(differenceM * verticalSpeedMps >= 0.0)) return showNoRange(element);

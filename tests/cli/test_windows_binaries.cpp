@@ -1,0 +1,112 @@
+// The .gau files as the simulator gets them: PE32 i386 DLLs exporting Linkage and ImportTable and
+// importing only system DLLs; and the Windows bench loading them under Wine.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+CommandResult run(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+    result.status = pclose(pipe);
+    return result;
+}
+
+std::string gau(const std::string& module) { return std::string(WIN32_GAUGES_DIR) + "/" + module + ".gau"; }
+
+std::string wine(const std::string& args) {
+    return std::string("WINEPREFIX='") + WINE_PREFIX_DIR + "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' '" +
+           WINE_PROGRAM + "' '" + WIN32_BENCH_EXE + "' " + args;
+}
+
+std::string field(const std::string& line, const std::string& name) {
+    const std::regex pattern("\"" + name + "\":(\"[^\"]*\"|[^,}]*)");
+    std::smatch match;
+    if (!std::regex_search(line, match, pattern)) return "";
+    std::string value = match[1];
+    if (!value.empty() && value.front() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+class WindowsModule : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowsModule, IsAPe32DllExportingTheTwoRecordsAndImportingSystemDllsOnly) {
+    const CommandResult dump = run(std::string("'") + MINGW_OBJDUMP + "' -p '" + gau(GetParam()) + "'");
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    EXPECT_NE(dump.output.find("file format pei-i386"), std::string::npos);
+    EXPECT_NE(dump.output.find("Characteristics"), std::string::npos);
+    EXPECT_NE(dump.output.find("DLL"), std::string::npos);
+
+    std::set<std::string> exports;
+    std::set<std::string> imports;
+    std::istringstream lines(dump.output);
+    std::string line;
+    const std::regex exportLine(R"(^\s*\[\s*\d+\]\s+(\w+)\s*$)");
+    const std::regex importLine(R"(DLL Name:\s*(\S+))");
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, m, exportLine)) exports.insert(m[1]);
+        if (std::regex_search(line, m, importLine)) {
+            std::string dll = m[1];
+            for (char& c : dll) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            imports.insert(dll);
+        }
+    }
+    EXPECT_EQ(exports, (std::set<std::string>{"ImportTable", "Linkage"}));
+    const std::set<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll"};
+    EXPECT_FALSE(imports.empty());
+    for (const std::string& dll : imports) EXPECT_TRUE(system.count(dll)) << GetParam() << " imports " << dll;
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, WindowsModule, ::testing::Values("tovrel", "orvane_ehsi"));
+
+TEST(WindowsBench, RunsTheRealTovrelGau) {
+    struct Case {
+        std::string inputs;
+        std::string text;
+        std::string color;
+    };
+    const Case cases[] = {
+        {"--set 73=0 --set 109=10000 --set 832=100 --set 65=1280", "32.92", "0xFFFFFF"},
+        {"--set 73=3048 --set 109=5000 --set 832=120 --set 65=-1280", "19.75", "0xFFFFFF"},
+        {"--set 73=3048 --set 109=5000 --set 832=120 --set 65=1280", "---.--", "0xFFFFFF"},
+        {"--set 73=0 --set 109=30000 --set 832=250 --set 65=128", "999.99", "0x0000FF"},
+        {"--set 73=0 --set 109=10000 --set 832=49.9 --set 65=1280", "---.--", "0xFFFFFF"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = run(wine("frame '" + gau("tovrel") + "' " + c.inputs));
+        ASSERT_EQ(result.status, 0) << result.output;
+        std::istringstream lines(result.output);
+        std::string line, textLine;
+        while (std::getline(lines, line)) {
+            if (line.find("\"kind\":\"string\"") != std::string::npos) textLine = line;
+        }
+        ASSERT_FALSE(textLine.empty()) << result.output;
+        EXPECT_EQ(field(textLine, "text"), c.text) << c.inputs;
+        EXPECT_EQ(field(textLine, "textColor"), c.color) << c.inputs;
+    }
+}
+
+TEST(WindowsBench, RefusesAFileThatIsNotAModule) {
+    const CommandResult result = run(wine("frame '" + std::string(SOURCE_DIR) + "/README.md'"));
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("is not a gauge module"), std::string::npos) << result.output;
+}
+
+}  // namespace

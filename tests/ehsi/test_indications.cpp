@@ -1,0 +1,1 @@
+// Tests land here as the gauge's parts do.

@@ -1,0 +1,80 @@
+// A gauge placed on our bench host, for tests: the real module loaded from the build, inputs set
+// as the simulator would, passes run, and the display model read by element name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/host/panel_host.h"
+
+namespace testing_support {
+
+inline std::string modulePath(const std::string& name) {
+    return std::string(GAUGES_DIR) + "/" + name + ".so";
+}
+
+// The EHSI's display stack, bottom layer first.
+inline const std::vector<std::string>& ehsiElementNames() {
+    static const std::vector<std::string> names = {
+        "bezelBackground", "litBezel", "compassCard", "cdiBar", "coursePointer", "bearingPointer1",
+        "bearingPointer2", "headingBugNeedle", "glideslopeScale", "glideslopePointer", "headingText",
+        "headingBugText", "courseText", "groundSpeedText", "navDistanceText", "bearing1DistanceText",
+        "bearing2DistanceText", "bearing2SourceText", "bearing1SourceText", "bearing2Text", "bearing1Text",
+        "navStationText", "navSourceAnnunciator", "shiftAnnunciator", "markerAnnunciator", "toFromIndicator",
+        "lateralDeviationBar", "autoCourseAnnunciator", "gpsLostAnnunciator", "cdiScaleText", "noSignalCross",
+    };
+    return names;
+}
+
+inline const std::vector<std::string>& tovrelElementNames() {
+    static const std::vector<std::string> names = {"rangeFrame", "rangeText"};
+    return names;
+}
+
+class GaugeBench {
+public:
+    GaugeBench(const std::string& module, const std::vector<std::string>& elementNames)
+        : module_(host_.load(modulePath(module))), names_(elementNames) {}
+
+    bench::PanelHost& host() { return host_; }
+    bench::VariableStore& vars() { return host_.variables(); }
+    bench::ModuleFile& module() { return module_; }
+
+    bench::GaugeInstance& gauge() {
+        if (!gauge_) gauge_ = &host_.place(module_);
+        return *gauge_;
+    }
+
+    const bench::Frame& pass() { return host_.pass(gauge()); }
+
+    // The element of the last pass with this name.
+    const bench::ElementFrame& element(const std::string& name) {
+        const bench::Frame& frame = gauge().lastFrame();
+        for (size_t i = 0; i < names_.size(); ++i) {
+            if (names_[i] == name) {
+                if (i >= frame.elements.size()) {
+                    ADD_FAILURE() << "the frame has no element " << i << " (" << name << "); run a pass first";
+                    static bench::ElementFrame none;
+                    return none;
+                }
+                return frame.elements[i];
+            }
+        }
+        ADD_FAILURE() << "no element named " << name;
+        static bench::ElementFrame none;
+        return none;
+    }
+
+    bench::ClickResult click(int32_t x, int32_t y, uint32_t bits) { return host_.click(gauge(), x, y, bits); }
+
+private:
+    bench::PanelHost host_;
+    bench::ModuleFile& module_;
+    std::vector<std::string> names_;
+    bench::GaugeInstance* gauge_ = nullptr;
+};
+
+}  // namespace testing_support
