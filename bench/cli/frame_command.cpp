@@ -1,6 +1,8 @@
 // bench frame: one gauge driven by hand, its display model printed as JSON lines.
+#include <cstdio>
 #include <ostream>
 
+#include "bench/render/bmp_reader.h"
 #include "commands.h"
 #include "inputs_options.h"
 
@@ -43,6 +45,28 @@ int gaugesCommand(const std::vector<std::string>& args, std::ostream& out) {
             << ",\"moduleVersion\":" << module.linkage()->version << "}\n";
     }
     return 0;
+}
+
+int resourcesCommand(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() != 1) throw UsageError("name one module file");
+    PanelHost host;
+    ModuleFile& module = host.load(args[0]);
+    int status = 0;
+    for (int32_t id : module.bitmapIds()) {
+        const std::vector<uint8_t> bytes = module.bitmapResource(id);
+        char hexId[16];
+        std::snprintf(hexId, sizeof hexId, "0x%04X", static_cast<unsigned>(id));
+        out << "{\"bitmap\":\"" << hexId << "\"";
+        try {
+            const IndexedBitmap bitmap = parseBmp(bytes, args[0] + " bitmap " + hexId);
+            out << ",\"width\":" << bitmap.width << ",\"height\":" << bitmap.height
+                << ",\"bitsPerPixel\":8,\"paletteSize\":" << bitmap.palette.size() << "}\n";
+        } catch (const std::exception& e) {
+            out << ",\"error\":" << jsonQuote(e.what()) << "}\n";
+            status = 1;
+        }
+    }
+    return status;
 }
 
 }  // namespace bench

@@ -1,6 +1,10 @@
 #include "module_file.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <system_error>
 
@@ -139,6 +143,38 @@ GAUGEHDR* ModuleFile::gauge(const std::string& name) const {
     return nullptr;
 }
 
+std::filesystem::path ModuleFile::bitmapFolder() const {
+    return path_.parent_path() / (path_.stem().string() + ".bitmaps");
+}
+
+#if defined(_WIN32)
+static BOOL CALLBACK collectBitmapId(HMODULE, LPCSTR, LPSTR name, LONG_PTR ids) {
+    if (IS_INTRESOURCE(name)) {
+        reinterpret_cast<std::vector<int32_t>*>(ids)->push_back(static_cast<int32_t>(reinterpret_cast<uintptr_t>(name)));
+    }
+    return TRUE;
+}
+#endif
+
+std::vector<int32_t> ModuleFile::bitmapIds() const {
+    std::vector<int32_t> ids;
+#if defined(_WIN32)
+    EnumResourceNamesA(static_cast<HMODULE>(handle_), reinterpret_cast<LPCSTR>(RT_BITMAP), collectBitmapId,
+                       reinterpret_cast<LONG_PTR>(&ids));
+#else
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(bitmapFolder(), error)) {
+        if (entry.path().extension() != ".bmp") continue;
+        const std::string stem = entry.path().stem().string();
+        char* end = nullptr;
+        const long id = std::strtol(stem.c_str(), &end, 16);
+        if (!stem.empty() && *end == '\0' && id > 0 && id <= 0xFFFF) ids.push_back(static_cast<int32_t>(id));
+    }
+#endif
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 std::vector<uint8_t> ModuleFile::bitmapResource(int32_t id) const {
 #if defined(_WIN32)
     HMODULE module = static_cast<HMODULE>(handle_);
@@ -151,8 +187,11 @@ std::vector<uint8_t> ModuleFile::bitmapResource(int32_t id) const {
     const auto* begin = static_cast<const uint8_t*>(bytes);
     return std::vector<uint8_t>(begin, begin + size);
 #else
-    (void)id;
-    return {};
+    char name[16];
+    std::snprintf(name, sizeof name, "%04X.bmp", static_cast<unsigned>(id));
+    std::ifstream in(bitmapFolder() / name, std::ios::binary);
+    if (!in) return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 #endif
 }
 

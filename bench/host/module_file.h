@@ -32,9 +32,11 @@ public:
     GAUGEHDR* gauge(const std::string& name) const;  // null when there is none of that name
     void* nativeHandle() const { return handle_; }    // the resource handle passed to install
 
-    // The module's bitmap resource with this id, as stored (a DIB without file header on
-    // Windows); empty where the platform keeps bitmaps beside the module instead.
-    std::vector<uint8_t> bitmapResource(int32_t id) const;
+    // The module's bitmaps. On Windows they are the module's BITMAP resources (a DIB without file
+    // header); on Linux the build lays them out beside the module as <stem>.bitmaps/<HEX>.bmp.
+    std::vector<int32_t> bitmapIds() const;
+    std::vector<uint8_t> bitmapResource(int32_t id) const;  // empty when there is none
+    std::filesystem::path bitmapFolder() const;             // Linux: where the bitmaps are
 
 private:
     void* symbol(const char* name) const;

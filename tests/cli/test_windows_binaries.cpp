@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <memory>
 #include <regex>
@@ -100,6 +103,41 @@ TEST(WindowsBench, RunsTheRealTovrelGau) {
         ASSERT_FALSE(textLine.empty()) << result.output;
         EXPECT_EQ(field(textLine, "text"), c.text) << c.inputs;
         EXPECT_EQ(field(textLine, "textColor"), c.color) << c.inputs;
+    }
+}
+
+// Every bitmap of a module's artwork list is among the .gau's resources, 8 bits deep, at its size.
+TEST(WindowsBench, FindsEveryBitmapOfTheManifestInTheGauResources) {
+    const std::pair<const char*, const char*> modules[] = {{"orvane_ehsi", "ehsi"}, {"tovrel", "range"}};
+    for (const auto& [module, folder] : modules) {
+        std::ifstream manifest(std::string(SOURCE_DIR) + "/" + folder + "/res/artwork.csv");
+        ASSERT_TRUE(manifest) << folder;
+        std::map<std::string, std::string> expected;  // id -> "width x height"
+        std::string line;
+        std::getline(manifest, line);  // header
+        while (std::getline(manifest, line)) {
+            std::vector<std::string> cells;
+            std::stringstream row(line);
+            std::string cell;
+            while (std::getline(row, cell, ',')) cells.push_back(cell);
+            if (cells.size() < 4) continue;
+            std::string id = cells[0];
+            for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            id.replace(0, 2, "0x");
+            expected[id] = cells[2] + " x " + cells[3];
+        }
+        ASSERT_FALSE(expected.empty()) << folder;
+
+        const CommandResult result = run(wine("resources '" + gau(module) + "'"));
+        ASSERT_EQ(result.status, 0) << result.output;
+        std::map<std::string, std::string> found;
+        std::istringstream lines(result.output);
+        while (std::getline(lines, line)) {
+            if (line.find("\"bitmap\"") == std::string::npos) continue;
+            EXPECT_EQ(field(line, "bitsPerPixel"), "8") << line;
+            found[field(line, "bitmap")] = field(line, "width") + " x " + field(line, "height");
+        }
+        EXPECT_EQ(found, expected) << module;
     }
 }
 
