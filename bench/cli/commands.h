@@ -11,6 +11,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 int frameCommand(const std::vector<std::string>& args, std::ostream& out);
 int gaugesCommand(const std::vector<std::string>& args, std::ostream& out);
+int areasCommand(const std::vector<std::string>& args, std::ostream& out);
 int resourcesCommand(const std::vector<std::string>& args, std::ostream& out);
 
 }  // namespace bench

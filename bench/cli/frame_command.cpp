@@ -47,6 +47,27 @@ int gaugesCommand(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+int areasCommand(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.empty() || args.size() > 2) throw UsageError("name one module file (and optionally a gauge)");
+    PanelHost host;
+    ModuleFile& module = host.load(args[0]);
+    GAUGEHDR* gauge = args.size() == 2 ? module.gauge(args[1]) : module.gauges().front();
+    if (!gauge) throw UsageError(args[0] + " has no gauge named '" + args[1] + "'");
+    const MOUSERECT* rects = gauge->mouseRects;
+    constexpr size_t kMaxAreas = 256;
+    for (size_t i = 0; rects && i < kMaxAreas; ++i) {
+        const MOUSERECT& r = rects[i];
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%08X", r.mouseFlags);
+        out << "{\"area\":" << i << ",\"kind\":" << r.kind << ",\"x\":" << r.box.x << ",\"y\":" << r.box.y
+            << ",\"width\":" << r.box.width << ",\"height\":" << r.box.height << ",\"cursor\":" << r.cursor
+            << ",\"helpId\":" << r.helpId << ",\"mask\":\"" << mask << "\",\"eventId\":" << r.eventId
+            << ",\"handler\":" << (r.handler ? "true" : "false") << "}\n";
+        if (r.kind == MOUSE_RECT_EOL) break;
+    }
+    return 0;
+}
+
 int resourcesCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("name one module file");
     PanelHost host;

@@ -141,6 +141,32 @@ TEST(WindowsBench, FindsEveryBitmapOfTheManifestInTheGauResources) {
     }
 }
 
+// The Windows module and the Linux module come from one source: for the same inputs the bench
+// must see the same display model, texts, hidden bits and key events, to the last digit.
+TEST(WindowsBench, TheGauAndTheSharedObjectShowTheSameForTheSameInputs) {
+    const std::string inputs[] = {
+        "--set 81=0 --set 107=30 --set 46=192 --set 44=1 --set 41=30 --set 40=-50 --set 49=1 --set 47=ISNQ "
+        "--set 550=12.5 --set 31=7.34 --set 45=163 --set 832=65 --set 354=2 --set 43=1 --set 10=1 --click 5,215",
+        "--set 81=271.6 --set 45=90 --set 1=100 --rxp active=1,distance=12.3,bearing=45,course=123.4,xtk=0.1,tofrom=1,name=SEA "
+        "--click 5,70 --click 5,70 --click 5,215 --click 5,215 --click 5,215 --click 250,317 --passes 3 --ticks-per-pass 6",
+        "--set 81=359.6 --fsgps format=176,valid=1 --set 835=185200 --set 836=6.27 --set 837=-500 --set 839=KSEA "
+        "--set 847=123.7 --set 853=0.95 --click 5,70 --click 5,70 --click 160,317 --click 85,317 --click 160,317",
+        "--set 81=nan --set 832=1e12 --set 31=123456 --set 49=nan --set 58=1 --set '56=(null)' --set 35=-1 "
+        "--set 59=1e300 --set 107=-1e20 --set 45=inf --click 5,70 --click 5,215 --click 5,215",
+        "--fail 20 --set 81=90 --set 10=1",
+        "--set 81=45 --click 20,275 --click 20,275,right --click 290,270,left,3 --click 290,270,right --click 300,70",
+    };
+    for (const std::string& in : inputs) {
+        const CommandResult linux = run(std::string("'") + LINUX_BENCH_EXE + "' frame '" + GAUGES_DIR +
+                                        "/orvane_ehsi.so' " + in);
+        const CommandResult windows = run(wine("frame '" + gau("orvane_ehsi") + "' " + in));
+        EXPECT_EQ(linux.status, 0) << linux.output;
+        EXPECT_EQ(windows.status, linux.status) << in;
+        ASSERT_FALSE(linux.output.empty());
+        EXPECT_EQ(windows.output, linux.output) << in;
+    }
+}
+
 TEST(WindowsBench, RefusesAFileThatIsNotAModule) {
     const CommandResult result = run(wine("frame '" + std::string(SOURCE_DIR) + "/README.md'"));
     EXPECT_NE(result.status, 0);
