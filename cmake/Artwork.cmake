@@ -13,25 +13,20 @@
 set(ARTWORK_CONVERTER ${CMAKE_CURRENT_LIST_DIR}/../scripts/svg2bmp.py)
 cmake_path(NORMAL_PATH ARTWORK_CONVERTER)
 
-function(_artwork_find_tools)
-    if(NOT Python3_EXECUTABLE)
-        find_package(Python3 COMPONENTS Interpreter)
-    endif()
-    if(NOT Python3_EXECUTABLE)
-        # A cross toolchain may hide the host's interpreter from find_package.
-        find_program(Python3_EXECUTABLE NAMES python3)
-    endif()
-    if(NOT Python3_EXECUTABLE)
-        message(FATAL_ERROR "Artwork: python3 not found; it converts the SVG artwork into bitmaps "
-                            "(scripts/setup.sh installs it)")
-    endif()
-    find_program(RSVG_CONVERT_EXECUTABLE NAMES rsvg-convert)
-    if(NOT RSVG_CONVERT_EXECUTABLE)
-        message(FATAL_ERROR "Artwork: rsvg-convert not found; it renders the SVG artwork "
-                            "(Debian package librsvg2-bin, installed by scripts/setup.sh)")
-    endif()
-    set(Python3_EXECUTABLE ${Python3_EXECUTABLE} PARENT_SCOPE)
-endfunction()
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_EXECUTABLE)
+    # A cross toolchain may hide the host's interpreter from find_package.
+    find_program(Python3_EXECUTABLE NAMES python3)
+endif()
+if(NOT Python3_EXECUTABLE)
+    message(FATAL_ERROR "Artwork: python3 not found; it converts the SVG artwork into bitmaps "
+                        "(scripts/setup.sh installs it)")
+endif()
+find_program(RSVG_CONVERT_EXECUTABLE NAMES rsvg-convert)
+if(NOT RSVG_CONVERT_EXECUTABLE)
+    message(FATAL_ERROR "Artwork: rsvg-convert not found; it renders the SVG artwork "
+                        "(Debian package librsvg2-bin, installed by scripts/setup.sh)")
+endif()
 
 # Reads the manifest into the lists <prefix>_IDS, <prefix>_SOURCES, <prefix>_SIZES.
 function(_artwork_read_manifest manifest prefix)
@@ -86,7 +81,6 @@ function(gauge_artwork target)
     if(NOT ART_MANIFEST OR NOT ART_OUTPUT_DIR OR ART_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "gauge_artwork(${target} MANIFEST <csv> OUTPUT_DIR <dir>): bad arguments")
     endif()
-    _artwork_find_tools()
     _artwork_read_manifest(${ART_MANIFEST} art)
 
     set(bitmaps)
@@ -107,7 +101,10 @@ function(gauge_artwork target)
 
     add_custom_target(${target}_artwork DEPENDS ${bitmaps})
     add_dependencies(${target} ${target}_artwork)
-    set_property(TARGET ${target}_artwork PROPERTY ARTWORK_BITMAPS ${bitmaps})
+    # for the artwork check: what was built from which manifest, and where
+    set_target_properties(${target}_artwork PROPERTIES
+        ARTWORK_MANIFEST ${ART_MANIFEST}
+        ARTWORK_OUTPUT_DIR ${ART_OUTPUT_DIR})
 
     if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
         set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_artwork.rc)

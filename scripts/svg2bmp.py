@@ -7,7 +7,7 @@ The SVG is rendered at its own size by rsvg-convert, composited over pure black 
 whatever the picture leaves transparent becomes the transparent colour of the gauges),
 and reduced to at most 256 colours: the most frequent exact colours are kept exactly,
 so the key colours survive anti-aliasing, and every other colour becomes the nearest
-kept one. The result is a BITMAPFILEHEADER, a 40-byte BITMAPINFOHEADER, the palette and
+palette entry (the last entries are averages of those other colours). The result is a BITMAPFILEHEADER, a 40-byte BITMAPINFOHEADER, the palette and
 bottom-up rows of 8-bit indices padded to 4 bytes.
 
 Any failure prints a message naming the input file and exits with status 1; no output
@@ -25,6 +25,7 @@ import zlib
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 MAX_PALETTE = 256
+EXACT_SLOTS = 192                # kept exactly when a picture has more colours than fit
 BMP_FILE_HEADER_SIZE = 14
 BMP_INFO_HEADER_SIZE = 40
 PIXELS_PER_METRE = 2835          # 72 dpi
@@ -141,20 +142,64 @@ def over_black(rows):
     return result
 
 
+def _median_cut(weighted, boxes_wanted):
+    """Representative colours of `weighted` [(colour, count)]: one per box of a median cut."""
+    boxes = [weighted]
+    while len(boxes) < boxes_wanted:
+        # split the box whose widest channel is widest, weighted by its pixel count
+        def spread(box):
+            widest = max(max(c[ch] for c, _ in box) - min(c[ch] for c, _ in box) for ch in range(3))
+            return widest * sum(n for _, n in box)
+        candidates = [box for box in boxes if len(box) > 1]
+        if not candidates:
+            break
+        box = max(candidates, key=spread)
+        boxes.remove(box)
+        channel = max(range(3), key=lambda ch: max(c[ch] for c, _ in box) - min(c[ch] for c, _ in box))
+        box = sorted(box, key=lambda item: (item[0][channel], item[0]))
+        total, running, cut = sum(n for _, n in box), 0, 1
+        for i, (_, n) in enumerate(box[:-1]):
+            running += n
+            cut = i + 1
+            if 2 * running >= total:
+                break
+        boxes += [box[:cut], box[cut:]]
+    result = []
+    for box in boxes:
+        total = sum(n for _, n in box)
+        result.append(tuple((sum(c[ch] * n for c, n in box) + total // 2) // total for ch in range(3)))
+    return result
+
+
 def build_palette(pixel_rows):
-    """(palette, index of each colour): the most frequent exact colours, nearest for the rest."""
+    """(palette, index of each colour).
+
+    A picture of at most 256 colours keeps them all. Otherwise the most frequent colours
+    (EXACT_SLOTS of them) are kept exactly, the remaining slots get the average colours of a
+    median cut of all the others, and every colour not kept becomes the nearest entry.
+    """
     counts = {}
     for row in pixel_rows:
         for colour in row:
             counts[colour] = counts.get(colour, 0) + 1
     ranked = sorted(counts, key=lambda colour: (-counts[colour], colour))
-    palette = ranked[:MAX_PALETTE]
-    index = {colour: i for i, colour in enumerate(palette)}
-    for colour in ranked[MAX_PALETTE:]:
+    if len(ranked) <= MAX_PALETTE:
+        return ranked, {colour: i for i, colour in enumerate(ranked)}
+    palette = ranked[:EXACT_SLOTS]
+    kept = set(palette)
+    for colour in _median_cut([(c, counts[c]) for c in ranked[EXACT_SLOTS:]], MAX_PALETTE - EXACT_SLOTS):
+        if colour not in kept:
+            kept.add(colour)
+            palette.append(colour)
+    index = {colour: i for i, colour in enumerate(palette[:EXACT_SLOTS])}
+    for colour in ranked[EXACT_SLOTS:]:
         r, g, b = colour
         index[colour] = min(range(len(palette)), key=lambda i: ((palette[i][0] - r) ** 2 + (palette[i][1] - g) ** 2
                                                               + (palette[i][2] - b) ** 2, i))
-    return palette, index
+    # a median-cut colour that no pixel ended up using is dropped, so the palette is all used
+    used = sorted(set(index.values()))
+    renumber = {old: new for new, old in enumerate(used)}
+    return [palette[i] for i in used], {colour: renumber[i] for colour, i in index.items()}
 
 
 def encode_bmp(width, height, palette, index, pixel_rows):
