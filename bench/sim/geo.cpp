@@ -3,6 +3,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/LocalCartesian.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bench/sim/units.h"
@@ -74,6 +75,22 @@ double approxDistanceM(LatLon a, LatLon b) {
     const double dLat = (b.latDeg - a.latDeg) * kRadPerDeg;
     const double dLon = wrap180(b.lonDeg - a.lonDeg) * kRadPerDeg * std::cos(meanLat);
     return std::hypot(dLat, dLon) * kMeanEarthRadiusM;
+}
+
+NearestSearch::NearestSearch(LatLon around) : around_(around), cosLat_(std::cos(around.latDeg * kRadPerDeg)) {}
+
+double NearestSearch::squaredAngle(LatLon p) const {
+    const double dLat = (p.latDeg - around_.latDeg) * kRadPerDeg;
+    double dLonDeg = p.lonDeg - around_.lonDeg;  // both within +-180: one turn at most
+    if (dLonDeg > 180.0) dLonDeg -= 360.0;
+    if (dLonDeg < -180.0) dLonDeg += 360.0;
+    const double dLon = dLonDeg * kRadPerDeg * cosLat_;
+    return dLat * dLat + dLon * dLon;
+}
+
+double NearestSearch::squaredAngleOf(double distanceM) {
+    const double a = distanceM / kMeanEarthRadiusM;
+    return a * a;
 }
 
 bool isValid(LatLon p) {

@@ -52,6 +52,19 @@ CrossTrack crossTrack(LatLon lineStart, double lineAzimuthDeg, LatLon point);
 // Roughly the distance between two points, cheap: equirectangular, for nearest-neighbour searches.
 double approxDistanceM(LatLon a, LatLon b);
 
+// The same measure for many points around one: compares squared angular distances without
+// recomputing the cosine of the latitude each time.
+class NearestSearch {
+public:
+    explicit NearestSearch(LatLon around);
+    double squaredAngle(LatLon p) const;  // radians squared
+    static double squaredAngleOf(double distanceM);
+
+private:
+    LatLon around_;
+    double cosLat_;
+};
+
 bool isValid(LatLon p);  // finite, latitude within +-90, longitude within +-180
 
 }  // namespace bench::sim

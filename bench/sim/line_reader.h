@@ -1,0 +1,31 @@
+// Reads a text file line by line, plain or gzip-compressed (zlib reads both), counting lines
+// for error messages.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace bench::sim {
+
+class LineReader {
+public:
+    explicit LineReader(const std::filesystem::path& path);  // throws DataError when unreadable
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line without its line end (LF or CR LF); false at the end of the file.
+    bool next(std::string& line);
+    int lineNumber() const { return lineNumber_; }
+    const std::string& fileName() const { return fileName_; }
+
+    // "file:line: what" for the line read last.
+    [[noreturn]] void fail(const std::string& what) const;
+
+private:
+    void* file_ = nullptr;  // gzFile
+    std::string fileName_;
+    int lineNumber_ = 0;
+};
+
+}  // namespace bench::sim

@@ -1,0 +1,160 @@
+#include "bench/sim/radios.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "bench/sim/units.h"
+#include "host/tokens.h"
+
+namespace bench::sim {
+
+namespace {
+
+double clampUnits(double units, double fullScale) {
+    return std::clamp(units, -fullScale, fullScale);
+}
+
+bool inRange(double distanceM, const Station& s) { return distanceM <= s.rangeNm * kMetresPerNm; }
+
+const Station* resolve(const NavDatabase& db, Tuning tuning, std::initializer_list<StationKind> kinds,
+                       LatLon at) {
+    if (tuning.station != nullptr) return tuning.station;
+    if (tuning.frequencyKHz <= 0) return nullptr;
+    return db.nearestOnFrequency(tuning.frequencyKHz, kinds, at);
+}
+
+// TO when the bearing to the station is within 90 degrees of the course.
+uint32_t toFrom(double bearingToStationDeg, double courseDeg) {
+    return std::fabs(wrap180(bearingToStationDeg - courseDeg)) <= 90.0 ? kToFromTo : kToFromFrom;
+}
+
+void receiveVor(const Station& s, const GeodesicResult& fromStation, double courseDeg,
+                const AircraftFix& ac, NavIndication& ind) {
+    const double variation = s.slavedVariationDeg;
+    ind.radialDeg = wrap360(fromStation.azimuthDeg - variation);
+    const double bearingToDeg = wrap360(ind.radialDeg + 180.0);
+    ind.relativeBearingDeg = wrap360(bearingToDeg - ac.headingDeg);
+    ind.toFrom = toFrom(bearingToDeg, courseDeg);
+    // Inbound the needle shows how far the bearing to the station is right of the course;
+    // outbound, how far the course lies right of the radial the aircraft is on.
+    const double angleOffDeg = ind.toFrom == kToFromTo ? wrap180(bearingToDeg - courseDeg)
+                                                       : wrap180(courseDeg - ind.radialDeg);
+    ind.deviationUnits =
+        clampUnits(angleOffDeg / kVorFullScaleDeg * kLateralFullScaleUnits, kLateralFullScaleUnits);
+    ind.courseLineTrueDeg = wrap360(courseDeg + variation);
+    ind.offsetRightM = crossTrack(s.position, ind.courseLineTrueDeg, ac.position).offsetRightM;
+}
+
+// The glideslope is received in front of its antenna, within its range, while the localizer
+// sees the aircraft within kGlideslopeCoverageDeg of the approach course (measured at the
+// localizer, which stands on the runway's centre line; the glideslope antenna stands beside it).
+void receiveGlideslope(const Station& gs, double localizerOffCourseDeg, const AircraftFix& ac, NavIndication& ind) {
+    const ElevationResult e =
+        elevation(gs.position, gs.elevationFt * kMetresPerFoot, ac.position, ac.altitudeM);
+    const double azimuthDeg = inverse(gs.position, ac.position).azimuthDeg;
+    const bool inFront = std::fabs(wrap180(azimuthDeg - (gs.courseTrueDeg + 180.0))) < 90.0;
+    ind.glideslopeHorizontalM = e.horizontalM;
+    if (!inFront || std::fabs(localizerOffCourseDeg) > kGlideslopeCoverageDeg || !inRange(e.horizontalM, gs)) return;
+    ind.glideslopeFlag = 1.0;
+    ind.glideslopeErrorDeg = e.elevationDeg - gs.glideslopeAngleDeg;
+    ind.glideslopeUnits = clampUnits(
+        ind.glideslopeErrorDeg / kGlideslopeFullScaleDeg * kGlideslopeFullScaleUnits, kGlideslopeFullScaleUnits);
+}
+
+void receiveLocalizer(const NavDatabase& db, const Station& s, const GeodesicResult& fromStation,
+                      double courseDeg, const AircraftFix& ac, NavIndication& ind) {
+    const double bearingToTrueDeg = inverse(ac.position, s.position).azimuthDeg;
+    ind.relativeBearingDeg = wrap360(bearingToTrueDeg - (ac.headingDeg + ac.variationDeg));
+    ind.toFrom = toFrom(bearingToTrueDeg - ac.variationDeg, courseDeg);
+    // The needle follows the side of the course line the aircraft is on, in front of the antenna
+    // and behind it alike (so the back course reads reversed, as on a real receiver).
+    const double fromCentreLineDeg = wrap180(fromStation.azimuthDeg - (s.courseTrueDeg + 180.0));
+    const double angleOffDeg = std::fabs(fromCentreLineDeg) <= 90.0
+                                   ? fromCentreLineDeg
+                                   : std::copysign(180.0 - std::fabs(fromCentreLineDeg), fromCentreLineDeg);
+    ind.deviationUnits = clampUnits(angleOffDeg / kLocalizerFullScaleDeg * kLateralFullScaleUnits,
+                                    kLateralFullScaleUnits);
+    ind.courseLineTrueDeg = s.courseTrueDeg;
+    ind.offsetRightM = crossTrack(s.position, s.courseTrueDeg, ac.position).offsetRightM;
+    ind.receiverCode = RECEIVER_CODE_LOCALIZER;
+    ind.glideslope = db.glideslopeFor(s);
+    if (ind.glideslope != nullptr) {
+        ind.receiverCode |= RECEIVER_CODE_GLIDESLOPE;
+        receiveGlideslope(*ind.glideslope, fromCentreLineDeg, ac, ind);
+    }
+}
+
+void receiveDme(const NavDatabase& db, const Station& s, const AircraftFix& ac, NavIndication& ind) {
+    const Station* dme = db.dmeFor(s);
+    if (dme == nullptr) return;
+    const ElevationResult e =
+        elevation(dme->position, dme->elevationFt * kMetresPerFoot, ac.position, ac.altitudeM);
+    if (!inRange(e.horizontalM, *dme)) return;
+    ind.dmeNm = e.slantM / kMetresPerNm - dme->dmeBiasNm;
+}
+
+}  // namespace
+
+NavIndication receiveNav(const NavDatabase& db, Tuning tuning, double selectedCourseDeg,
+                         const AircraftFix& aircraft) {
+    NavIndication ind;
+    const Station* s = resolve(db, tuning, {StationKind::Vor, StationKind::IlsLocalizer, StationKind::Localizer},
+                               aircraft.position);
+    if (s == nullptr) return ind;
+    const GeodesicResult fromStation = inverse(s->position, aircraft.position);
+    if (!inRange(fromStation.distanceM, *s)) return ind;
+    ind.station = s;
+    ind.signal = 1.0;
+    ind.ident = s->ident;
+    if (isLocalizer(s->kind))
+        receiveLocalizer(db, *s, fromStation, selectedCourseDeg, aircraft, ind);
+    else
+        receiveVor(*s, fromStation, selectedCourseDeg, aircraft, ind);
+    receiveDme(db, *s, aircraft, ind);
+    return ind;
+}
+
+AdfIndication receiveAdf(const NavDatabase& db, Tuning tuning, const AircraftFix& aircraft) {
+    AdfIndication ind;
+    const Station* s = resolve(db, tuning, {StationKind::Ndb}, aircraft.position);
+    if (s == nullptr) return ind;
+    const GeodesicResult toStation = inverse(aircraft.position, s->position);
+    if (!inRange(toStation.distanceM, *s)) return ind;
+    ind.station = s;
+    ind.signal = 1.0;
+    ind.relativeBearingDeg = wrap360(toStation.azimuthDeg - (aircraft.headingDeg + aircraft.variationDeg));
+    return ind;
+}
+
+MarkerReceiver::MarkerReceiver(const NavDatabase& db) {
+    for (const Station& s : db.stations())
+        if (isMarker(s.kind)) markers_.push_back(&s);
+    std::sort(markers_.begin(), markers_.end(),
+              [](const Station* a, const Station* b) { return a->position.latDeg < b->position.latDeg; });
+}
+
+uint32_t MarkerReceiver::state(const AircraftFix& aircraft) const {
+    const double ceilingM = kMarkerCeilingFt * kMetresPerFoot;
+    const double coneSlope = std::tan(kMarkerConeHalfAngleDeg * kRadPerDeg);
+    const double searchM = 2.0 * ceilingM * coneSlope;  // generous
+    const double searchLatDeg = searchM / kMeanEarthRadiusM * kDegPerRad;
+    const NearestSearch search(aircraft.position);
+    uint32_t result = 0;
+    double nearestM = std::numeric_limits<double>::infinity();
+    auto it = std::lower_bound(markers_.begin(), markers_.end(), aircraft.position.latDeg - searchLatDeg,
+                               [](const Station* m, double lat) { return m->position.latDeg < lat; });
+    for (; it != markers_.end() && (*it)->position.latDeg <= aircraft.position.latDeg + searchLatDeg; ++it) {
+        const Station* m = *it;
+        if (search.squaredAngle(m->position) > NearestSearch::squaredAngleOf(searchM)) continue;
+        const double heightM = aircraft.altitudeM - m->elevationFt * kMetresPerFoot;
+        if (heightM <= 0.0 || heightM >= ceilingM) continue;
+        const double horizontalM = inverse(m->position, aircraft.position).distanceM;
+        if (horizontalM >= heightM * coneSlope || horizontalM >= nearestM) continue;
+        nearestM = horizontalM;
+        result = static_cast<uint32_t>(m->kind) - static_cast<uint32_t>(StationKind::OuterMarker) + 1;
+    }
+    return result;
+}
+
+}  // namespace bench::sim
