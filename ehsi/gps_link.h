@@ -1,0 +1,15 @@
+// The GPS link: which GPS unit the EHSI listens to, kept in the link values of the instrument
+// state (state.h) by the gauge callback before every drawing pass, and the fields of the add-on
+// unit's block, read in place.
+#pragma once
+
+#include <cstdint>
+
+// Fields of the bound "RXP GPS DATA" block. Only meaningful while rxpGpsActive is set (which
+// implies the block is bound); read afresh on every call.
+double rxpWaypointDistanceNm();
+double rxpWaypointBearingDeg();
+double rxpDesiredCourseDeg();
+double rxpCrossTrackErrorNm();
+uint32_t rxpToFromWord();
+const char* rxpWaypointName();  // may be null: the unit's pointer as it stands

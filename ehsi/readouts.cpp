@@ -1,0 +1,332 @@
+// The thirteen text readouts and the red cross over the lower deviation scale.
+//
+// Each readout rebuilds its text only when the 18 Hz tick (its element's third source) reaches the
+// readout's next refresh tick, three times a second (the heading six times), and reads simulator
+// variables only then. Every text keeps to its element's character count whatever the input: a
+// number that would not fit is never cut, the readout shows its no-data text instead (see
+// writeDistance for the one readout that first drops a decimal).
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "../host/panel_services.h"
+#include "callbacks.h"
+#include "gps_link.h"
+#include "inputs.h"
+#include "numbers.h"
+#include "state.h"
+
+namespace {
+
+constexpr uint32_t kRefreshTicks        = 6;  // a rebuild every third of a second
+constexpr uint32_t kHeadingRefreshTicks = 3;  // the heading every sixth of a second
+constexpr uint32_t kTickSetBack         = 9;  // a tick this far below the next one: counter went back
+
+// Next refresh tick of each readout; 0, so that the first call after loading refreshes.
+uint32_t cdiScaleNextTick          = 0;
+uint32_t navStationNextTick        = 0;
+uint32_t bearing1NextTick          = 0;
+uint32_t bearing2NextTick          = 0;
+uint32_t bearing1SourceNextTick    = 0;
+uint32_t bearing2SourceNextTick    = 0;
+uint32_t bearing1DistanceNextTick  = 0;
+uint32_t bearing2DistanceNextTick  = 0;
+uint32_t navDistanceNextTick       = 0;
+uint32_t groundSpeedNextTick       = 0;
+uint32_t courseNextTick            = 0;
+uint32_t headingBugNextTick        = 0;
+uint32_t headingNextTick           = 0;
+
+// Set by navStationText while it shows its no-data text; the red cross follows it.
+int32_t navDataMissing = 0;
+
+constexpr const char* kNoStationText   = "     ---";
+constexpr const char* kNoBearingText   = "---";
+constexpr const char* kNoDistanceText  = "--.- Nm";
+constexpr const char* kNoDmeText       = "      ";  // no station: the distance field is blank
+constexpr const char* kNoSpeedText     = "--- KT";
+constexpr const char* kNoAngleText     = "---";    // course, heading bug, heading
+constexpr const char* kBlankBearing    = "   ";
+constexpr const char* kBlankSource     = "    ";
+constexpr const char* kBlankScale      = "  ";
+constexpr uint32_t kFullCircleDeg     = 360;
+constexpr double   kRoundingDeg       = 0.5;
+constexpr double   kBearingOffsetDeg  = 1.0;  // NAV and simulator GPS bearings show 1 to 360, 1 to 359
+constexpr int      kLargestBearingDeg = 999;  // what "%03d" shows in three characters
+constexpr int kIdentChars = 5;  // "%s %03d" in navStationText's 9 characters
+// Distances that cannot fit "%4.0f Nm" in 7 characters whatever the rounding; those between are
+// formatted and measured.
+constexpr double kShortestUnfitDistanceNm = -1000.0;
+constexpr double kLongestUnfitDistanceNm  = 10000.0;
+
+// The refresh throttle: true when the text is to be rebuilt now, with the next tick set.
+bool refreshDue(const ELEMENT_STRING* element, uint32_t* nextTick, uint32_t period) {
+    const uint32_t tick = truncateWrappedToUint32(readFloat(element->sources[2]));
+    if (tick >= *nextTick || tick < *nextTick - kTickSetBack) {
+        *nextTick = tick + period;
+        return true;
+    }
+    return false;
+}
+
+void writeText(ELEMENT_STRING* element, const char* text) {
+    std::snprintf(element->text, element->maxChars + 1u, "%s", text);
+}
+
+// Formats the text and writes it when it fits the element's character count; otherwise leaves
+// the buffer alone and returns false.
+__attribute__((format(printf, 2, 3))) bool writeIfFits(ELEMENT_STRING* element, const char* format, ...) {
+    char scratch[64];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(scratch, sizeof scratch, format, args);
+    va_end(args);
+    if (length < 0 || length > element->maxChars) return false;
+    std::memcpy(element->text, scratch, static_cast<size_t>(length) + 1u);
+    return true;
+}
+
+bool bearingPrintable(int32_t bearingDeg) { return bearingDeg >= 0 && bearingDeg <= kLargestBearingDeg; }
+
+// NAV1, NAV2 or ADF: the relative bearing plus the heading (as the compass card last refreshed it)
+// plus 1, truncated; above 360 (compared unsigned) less 360. False when it is no 3-digit bearing.
+bool navBearingDeg(double relativeDeg, int32_t* bearingDeg) {
+    int32_t whole = 0;
+    if (!truncateToInt32(relativeDeg + readFloat(headingVar) + kBearingOffsetDeg, &whole)) return false;
+    uint32_t b = static_cast<uint32_t>(whole);
+    if (b > kFullCircleDeg) b -= kFullCircleDeg;
+    *bearingDeg = static_cast<int32_t>(b);
+    return bearingPrintable(*bearingDeg);
+}
+
+// A GPS bearing in degrees, truncated; 360 or more (compared unsigned) less 360.
+bool gpsBearingDeg(double degrees, int32_t* bearingDeg) {
+    int32_t whole = 0;
+    if (!truncateToInt32(degrees, &whole)) return false;
+    uint32_t b = static_cast<uint32_t>(whole);
+    if (b >= kFullCircleDeg) b -= kFullCircleDeg;
+    *bearingDeg = static_cast<int32_t>(b);
+    return bearingPrintable(*bearingDeg);
+}
+
+bool rxpBearingDeg(int32_t* bearingDeg) { return gpsBearingDeg(rxpWaypointBearingDeg(), bearingDeg); }
+
+bool fsGpsBearingDeg(int32_t* bearingDeg) {
+    return gpsBearingDeg(lookupFloat(gpsBearingRadVar) * kDegreesPerRadian + kBearingOffsetDeg, bearingDeg);
+}
+
+bool fsGpsUsable() { return fsGpsAvailable != 0 && fsGpsDataValid != 0; }
+
+// "%s %03d": the ident, shortened to five characters so that the bearing always shows, and the
+// bearing, or "---" where the bearing has no three digits. A null ident is an empty one.
+void writeStation(ELEMENT_STRING* element, const char* ident, bool bearingValid, int32_t bearingDeg) {
+    if (!ident) ident = "";
+    if (bearingValid) {
+        writeIfFits(element, "%.*s %03d", kIdentChars, ident, bearingDeg);
+    } else {
+        writeIfFits(element, "%.*s %s", kIdentChars, ident, kNoBearingText);
+    }
+}
+
+void writeBearing(ELEMENT_STRING* element, bool bearingValid, int32_t bearingDeg) {
+    if (!bearingValid || !writeIfFits(element, "%03d", bearingDeg)) writeText(element, kNoBearingText);
+}
+
+// "%4.1f Nm" below 100, "%4.0f Nm" from 100. A distance whose decimal does not fit drops it
+// (99.96 rounds to " 100 Nm", -12.5 to " -12 Nm"); one that does not fit even so (10000 or more,
+// -1000 or less) or is not a number shows "--.- Nm".
+void writeDistance(ELEMENT_STRING* element, double distanceNm) {
+    if (distanceNm > kShortestUnfitDistanceNm && distanceNm < kLongestUnfitDistanceNm) {  // false for NaN
+        if (distanceNm < 100.0 && writeIfFits(element, "%4.1f Nm", distanceNm)) return;
+        if (writeIfFits(element, "%4.0f Nm", distanceNm)) return;
+    }
+    writeText(element, kNoDistanceText);
+}
+
+// "%03d" of a course or heading plus roundingDeg, truncated, or "---" when that has no three
+// characters (below -99, above 999, not a number).
+void writeAngle(ELEMENT_STRING* element, double degrees, double roundingDeg) {
+    int32_t whole = 0;
+    if (!truncateToInt32(degrees + roundingDeg, &whole) || !writeIfFits(element, "%03d", whole)) {
+        writeText(element, kNoAngleText);
+    }
+}
+
+// The bearing of a bearing pointer's source, "---" without a station or GPS, blank when off.
+void writeBearingText(ELEMENT_STRING* element, uint32_t source) {
+    int32_t b = 0;
+    bool valid = false;
+    switch (source) {
+        case BEARING_SOURCE_NAV1:
+            valid = lookupFloat(nav1SignalVar) > 0.0 && navBearingDeg(lookupFloat(nav1BearingVar), &b);
+            break;
+        case BEARING_SOURCE_NAV2:
+            valid = lookupFloat(nav2SignalVar) > 0.0 && navBearingDeg(lookupFloat(nav2BearingVar), &b);
+            break;
+        case BEARING_SOURCE_GPS:
+            valid = rxpGpsActive ? rxpBearingDeg(&b) : fsGpsUsable() && fsGpsBearingDeg(&b);
+            break;
+        case BEARING_SOURCE_ADF:
+            valid = lookupFloat(adfSignalVar) > 0.0 && navBearingDeg(lookupFloat(adfBearingVar), &b);
+            break;
+        default:
+            return writeText(element, kBlankBearing);
+    }
+    writeBearing(element, valid, b);
+}
+
+void writeSourceText(ELEMENT_STRING* element, uint32_t source) {
+    switch (source) {
+        case BEARING_SOURCE_NAV1: return writeText(element, "NAV1");
+        case BEARING_SOURCE_NAV2: return writeText(element, "NAV2");
+        case BEARING_SOURCE_GPS:  return writeText(element, "GPS ");
+        case BEARING_SOURCE_ADF:  return writeText(element, "ADF ");
+        default:                  return writeText(element, kBlankSource);
+    }
+}
+
+// A DME distance from the element's first (NAV1) or second (NAV2) source; exactly -1.0 is none.
+void writeDme(ELEMENT_STRING* element, SimVar& signal, const SimVar& dme) {
+    if (!(lookupFloat(signal) > 0.0)) return writeText(element, kNoDmeText);
+    const double distanceNm = readFloat(dme);
+    if (distanceNm == -1.0) return writeText(element, kNoDistanceText);
+    writeDistance(element, distanceNm);
+}
+
+// The distance fields: the bearing sources and navSource share the codes 1 NAV1, 2 NAV2, 3 GPS.
+void writeDistanceText(ELEMENT_STRING* element, uint32_t source) {
+    switch (source) {
+        case BEARING_SOURCE_NAV1: return writeDme(element, nav1SignalVar, element->sources[0]);
+        case BEARING_SOURCE_NAV2: return writeDme(element, nav2SignalVar, element->sources[1]);
+        case BEARING_SOURCE_GPS:
+            if (rxpGpsActive) return writeDistance(element, rxpWaypointDistanceNm());
+            if (fsGpsUsable()) return writeDistance(element, lookupFloat(gpsDistanceVar) * kNauticalMilesPerMetre);
+            return writeText(element, kNoDistanceText);
+        default:  // ADF has no distance, off shows nothing
+            return writeText(element, kNoDmeText);
+    }
+}
+
+// navStationText's rules; sets navDataMissing.
+void writeNavStation(ELEMENT_STRING* element) {
+    int32_t b = 0;
+    if (navSource == NAV_SOURCE_NAV1 || navSource == NAV_SOURCE_NAV2) {
+        const bool nav1 = navSource == NAV_SOURCE_NAV1;
+        if (lookupFloat(nav1 ? nav1SignalVar : nav2SignalVar) > 0.0) {
+            const bool valid = navBearingDeg(lookupFloat(nav1 ? nav1BearingVar : nav2BearingVar), &b);
+            writeStation(element, readText(element->sources[nav1 ? 0 : 1]), valid, b);
+            navDataMissing = 0;
+            return;
+        }
+    } else if (rxpGpsActive) {
+        const bool valid = rxpBearingDeg(&b);
+        writeStation(element, rxpWaypointName(), valid, b);
+        navDataMissing = 0;
+        return;
+    } else if (fsGpsUsable()) {
+        const bool valid = fsGpsBearingDeg(&b);
+        writeStation(element, lookupText(gpsIdentVar), valid, b);
+        navDataMissing = 0;
+        return;
+    }
+    writeText(element, kNoStationText);
+    navDataMissing = 1;
+}
+
+}  // namespace
+
+double PANEL_STDCALL cdiScaleTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &cdiScaleNextTick, kRefreshTicks)) {
+        const char* label = kBlankScale;
+        if (navSource == NAV_SOURCE_GPS) {
+            switch (cdiScaleCode) {
+                case CDI_SCALE_CODE_5NM:   label = "5"; break;
+                case CDI_SCALE_CODE_1NM:   label = "1"; break;
+                case CDI_SCALE_CODE_0_3NM: label = ".3"; break;
+                default: break;
+            }
+        }
+        writeText(element, label);
+    }
+    return cdiScaleNextTick;
+}
+
+double PANEL_STDCALL navStationTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &navStationNextTick, kRefreshTicks)) writeNavStation(element);
+    return navStationNextTick;
+}
+
+double PANEL_STDCALL bearing1TextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &bearing1NextTick, kRefreshTicks)) writeBearingText(element, bearingSource1);
+    return bearing1NextTick;
+}
+
+double PANEL_STDCALL bearing2TextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &bearing2NextTick, kRefreshTicks)) writeBearingText(element, bearingSource2);
+    return bearing2NextTick;
+}
+
+double PANEL_STDCALL bearing1SourceTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &bearing1SourceNextTick, kRefreshTicks)) writeSourceText(element, bearingSource1);
+    return bearing1SourceNextTick;
+}
+
+double PANEL_STDCALL bearing2SourceTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &bearing2SourceNextTick, kRefreshTicks)) writeSourceText(element, bearingSource2);
+    return bearing2SourceNextTick;
+}
+
+double PANEL_STDCALL bearing1DistanceTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &bearing1DistanceNextTick, kRefreshTicks)) writeDistanceText(element, bearingSource1);
+    return bearing1DistanceNextTick;
+}
+
+double PANEL_STDCALL bearing2DistanceTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &bearing2DistanceNextTick, kRefreshTicks)) writeDistanceText(element, bearingSource2);
+    return bearing2DistanceNextTick;
+}
+
+double PANEL_STDCALL navDistanceTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &navDistanceNextTick, kRefreshTicks)) {
+        // Any navSource other than NAV1 and NAV2 is GPS.
+        const bool nav = navSource == NAV_SOURCE_NAV1 || navSource == NAV_SOURCE_NAV2;
+        writeDistanceText(element, nav ? navSource : NAV_SOURCE_GPS);
+    }
+    return navDistanceNextTick;
+}
+
+double PANEL_STDCALL groundSpeedTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &groundSpeedNextTick, kRefreshTicks)) {
+        uint32_t knots = 0;
+        const double speedKt = lookupFloat(groundSpeedVar) * kKnotsPerMetrePerSecond;
+        if (!truncateToUint32(speedKt, &knots) || !writeIfFits(element, "%3u KT", static_cast<unsigned>(knots))) {
+            writeText(element, kNoSpeedText);
+        }
+    }
+    return groundSpeedNextTick;
+}
+
+double PANEL_STDCALL courseTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &courseNextTick, kRefreshTicks)) {
+        const double courseDeg = lookupFloat(navSource == NAV_SOURCE_NAV2 ? nav2CourseVar : nav1CourseVar);
+        writeAngle(element, courseDeg, 0.0);
+    }
+    return courseNextTick;
+}
+
+double PANEL_STDCALL headingBugTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &headingBugNextTick, kRefreshTicks)) {
+        writeAngle(element, readFloat(element->sources[0]), kRoundingDeg);
+    }
+    return headingBugNextTick;
+}
+
+double PANEL_STDCALL headingTextUpdate(ELEMENT_STRING* element) {
+    if (refreshDue(element, &headingNextTick, kHeadingRefreshTicks)) {
+        writeAngle(element, readFloat(element->sources[0]), kRoundingDeg);
+    }
+    return headingNextTick;
+}
+
+double PANEL_STDCALL noSignalCrossImage(ELEMENT_ICON*) { return navDataMissing != 0 ? 0.0 : -1.0; }
