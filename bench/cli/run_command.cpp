@@ -1,0 +1,255 @@
+// bench run: a scenario flown in fast time with the panel's gauges, written out as pictures
+// (final panel, contact sheet of the marked moments, frame sequence and animation), a trace and
+// a plot.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <ostream>
+
+#include "bench/render/gif_writer.h"
+#include "bench/render/panel_picture.h"
+#include "bench/render/time_plot.h"
+#include "bench/scenario/json_fields.h"
+#include "bench/scenario/timeline.h"
+#include "bench/scenario/trace.h"
+#include "commands.h"
+#include "inputs_options.h"
+
+namespace bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace bench::scenario;
+
+constexpr double kDefaultFrameEveryS = 10.0;
+constexpr double kDefaultTraceEveryS = 0.5;
+constexpr double kMinEveryS = 0.05;  // about a tick; the times are rounded to whole ticks
+constexpr int kSheetColumns = 4;
+constexpr int kPlotWidthPx = 1400;
+constexpr int kPlotHeightPx = 900;
+constexpr double kGifScale = 0.75;
+constexpr int kGifFrameDelayCs = 20;  // hundredths of a second between animation frames
+constexpr double kProgressAfterS = 1.0;
+constexpr int kProgressBarWidth = 40;
+
+struct RunArgs {
+    std::optional<fs::path> scenario;
+    std::optional<fs::path> out;
+    std::optional<fs::path> panel;
+    std::optional<fs::path> gauges;
+    bool images = true;
+    std::optional<double> frameEveryS;
+    double traceEveryS = kDefaultTraceEveryS;
+};
+
+double seconds(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v < kMinEveryS || v > kMaxDurationS)
+        throw UsageError(option + " takes seconds of simulated time (0.05 or more, rounded to ticks of 1/18 s), not '" + text + "'");
+    return v;
+}
+
+RunArgs parseArgs(const std::vector<std::string>& args) {
+    RunArgs r;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--out") r.out = value();
+        else if (a == "--panel") r.panel = value();
+        else if (a == "--gauges") r.gauges = value();
+        else if (a == "--no-images") r.images = false;
+        else if (a == "--frame-every") r.frameEveryS = seconds(a, value());
+        else if (a == "--trace-every") r.traceEveryS = seconds(a, value());
+        else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
+        else if (r.scenario) throw UsageError("one scenario only, not also '" + a + "'");
+        else r.scenario = a;
+    }
+    return r;
+}
+
+// The build's gauges folder: beside the bench's own folder (build/linux32/bench/bench ->
+// build/linux32/gauges), else the one this bench was built with.
+fs::path defaultGaugesDir() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = self.parent_path().parent_path() / "gauges";
+        if (fs::is_directory(beside)) return beside;
+    }
+    return BENCH_GAUGES_DIR;
+}
+
+// A bar on stderr while the run takes longer than a second, when stderr is a terminal.
+class ProgressBar {
+public:
+    ProgressBar() : start_(std::chrono::steady_clock::now()), terminal_(isatty(STDERR_FILENO) != 0) {}
+    ~ProgressBar() { finish(); }
+    void operator()(double share) {
+        if (!terminal_) return;
+        const double elapsedS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        if (elapsedS < kProgressAfterS) return;
+        const int filled = static_cast<int>(std::clamp(share, 0.0, 1.0) * kProgressBarWidth);
+        std::fprintf(stderr, "\r[%s%s] %3d%%  %.0f s", std::string(filled, '#').c_str(),
+                     std::string(kProgressBarWidth - filled, ' ').c_str(), static_cast<int>(share * 100.0), elapsedS);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void finish() {
+        if (!shown_) return;
+        std::fprintf(stderr, "\r%*s\r", kProgressBarWidth + 20, "");
+        std::fflush(stderr);
+        shown_ = false;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    bool terminal_;
+    bool shown_ = false;
+};
+
+// The pictures of a flight: frames every so often, a tile at each mark, the panel at the end.
+class Pictures : public FlightObserver {
+public:
+    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS)
+        : outDir_(outDir),
+          everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))) {
+        for (const PanelGauge& g : flight.gauges()) {
+            const std::string key = g.instance->module().path().string();
+            if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
+        }
+        fs::create_directories(outDir_ / "frames");
+        gif_ = std::make_unique<GifWriter>(outDir_ / "animation.gif", kGifFrameDelayCs);
+    }
+
+    void ticked(Flight& flight) override {
+        if (flight.ticks() % everyTicks_ != 0) return;
+        const Image panel = draw(flight);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%04zu.png", ++frames_);
+        panel.writePng(outDir_ / "frames" / name);
+        gif_->add(scaled(panel, kGifScale));
+    }
+
+    void marked(Flight& flight, const std::string& label) override {
+        tiles_.push_back(SheetTile{.picture = draw(flight),
+                                   .caption = std::to_string(tiles_.size() + 1) + "   " + clockText(flight.timeSeconds()) +
+                                              "   " + label});
+    }
+
+    Image draw(const Flight& flight) const {
+        std::vector<PanelItem> items;
+        for (const PanelGauge& g : flight.gauges())
+            items.push_back(PanelItem{.frame = &g.instance->lastFrame(),
+                                      .bitmaps = sources_.at(g.instance->module().path().string()).get(),
+                                      .x = g.panelX, .y = g.panelY, .widthPx = g.widthPx, .heightPx = g.heightPx,
+                                      .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
+        return renderPanel(flight.panelWidthPx(), flight.panelHeightPx(), items);
+    }
+
+    void finish() { gif_->finish(); }
+    size_t frames() const { return frames_; }
+    const std::vector<SheetTile>& tiles() const { return tiles_; }
+
+private:
+    fs::path outDir_;
+    uint64_t everyTicks_;
+    std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
+    std::unique_ptr<GifWriter> gif_;
+    std::vector<SheetTile> tiles_;
+    size_t frames_ = 0;
+};
+
+class Observers : public FlightObserver {
+public:
+    void add(FlightObserver* o) { if (o) list_.push_back(o); }
+    void ticked(Flight& f) override { for (auto* o : list_) o->ticked(f); }
+    void marked(Flight& f, const std::string& l) override { for (auto* o : list_) o->marked(f, l); }
+    void acted(Flight& f, const TimelineEntry& e) override { for (auto* o : list_) o->acted(f, e); }
+
+private:
+    std::vector<FlightObserver*> list_;
+};
+
+Image plot(const Scenario& s, const TraceWriter& trace) {
+    PlotSeries deviation{.title = "Course deviation D (EHSI deviation bar)", .unit = "deviation units",
+                         .points = {}, .rgb = 0x1F9D3A, .range = std::make_pair(-140.0, 140.0)};
+    PlotSeries glideslope{.title = "Glideslope deviation (EHSI glideslope pointer)", .unit = "units",
+                          .points = {}, .rgb = 0xC2185B, .range = std::make_pair(-130.0, 130.0)};
+    PlotSeries range{.title = "Level-off range readout (Tovrel; gaps: ---.--)", .unit = "NM",
+                     .points = {}, .rgb = 0x1565C0, .range = {}};
+    for (const TraceSample& t : trace.samples()) {
+        deviation.points.emplace_back(t.timeS, t.deviation);
+        glideslope.points.emplace_back(t.timeS, t.glideslope);
+        range.points.emplace_back(t.timeS, t.rangeNm);
+    }
+    std::vector<PlotMark> marks;
+    for (const TraceMark& m : trace.marks()) marks.push_back(PlotMark{.timeS = m.timeS, .label = m.label});
+    return timePlot({deviation, glideslope, range}, marks, 0.0, s.durationS, kPlotWidthPx, kPlotHeightPx,
+                    s.name + ": deviation, glideslope and level-off range against time (numbers: marks)");
+}
+
+}  // namespace
+
+int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) {
+    const RunArgs a = parseArgs(args);
+    const Scenario s = a.scenario ? readScenario(*a.scenario) : builtInScenario();
+    const PanelConfig panel = a.panel    ? readPanelConfig(*a.panel)
+                              : s.panel  ? readPanelConfig(*s.panel)
+                                         : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
+    const fs::path outDir = a.out.value_or(fs::path("out") / s.name);
+    fs::create_directories(outDir);
+
+    Flight flight(panel, a.gauges.value_or(defaultGaugesDir()), worldSetup(s));
+    std::ofstream traceFile(outDir / "trace.csv");
+    if (!traceFile) throw std::runtime_error((outDir / "trace.csv").string() + ": cannot be written");
+    TraceWriter trace(traceFile, a.traceEveryS);
+    std::unique_ptr<Pictures> pictures;
+    if (a.images) pictures = std::make_unique<Pictures>(flight, outDir, a.frameEveryS.value_or(s.frameEveryS.value_or(kDefaultFrameEveryS)));
+    Observers observers;
+    observers.add(&trace);
+    observers.add(pictures.get());
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    {
+        ProgressBar bar;
+        fly(flight, s, observers, [&bar](double share) { bar(share); });
+    }
+    const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    traceFile.close();
+    if (!traceFile) throw std::runtime_error((outDir / "trace.csv").string() + ": writing failed");
+
+    out << "scenario " << s.name << ": " << clockText(s.durationS) << " simulated in " << std::fixed
+        << std::setprecision(1) << wallS << " s\n";
+    out << "  trace          " << (outDir / "trace.csv").string() << " (" << trace.rows() << " rows)\n";
+    if (pictures) {
+        pictures->finish();
+        pictures->draw(flight).writePng(outDir / "panel.png");
+        contactSheet(pictures->tiles(), kSheetColumns, s.name + (s.description.empty() ? "" : ": " + s.description))
+            .writePng(outDir / "contact_sheet.png");
+        plot(s, trace).writePng(outDir / "plot.png");
+        out << "  final panel    " << (outDir / "panel.png").string() << "\n";
+        out << "  contact sheet  " << (outDir / "contact_sheet.png").string() << " (" << pictures->tiles().size()
+            << " marks)\n";
+        out << "  plot           " << (outDir / "plot.png").string() << "\n";
+        out << "  frames         " << (outDir / "frames").string() << "/frame_0001.png .. (" << pictures->frames()
+            << ")\n";
+        out << "  animation      " << (outDir / "animation.gif").string() << "\n";
+    }
+    for (const std::string& problem : flight.host().problems()) out << "  problem: " << problem << "\n";
+    return flight.host().problems().empty() ? 0 : 1;
+}
+
+}  // namespace bench

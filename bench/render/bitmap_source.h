@@ -1,0 +1,83 @@
+// Where the renderer finds a gauge's bitmaps by resource id: the build's `<module>.bitmaps/`
+// folder beside a Linux module, a module's own bitmaps (its resources on Windows), or bitmaps held in memory.
+// Each bitmap is read once and kept.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/host/module_file.h"
+#include "bench/render/bmp_reader.h"
+
+namespace bench {
+
+class BitmapSource {
+public:
+    virtual ~BitmapSource() = default;
+    // The bitmap with this id; throws std::runtime_error naming the id and where it was looked for.
+    const IndexedBitmap& bitmap(int32_t id) const;
+    // Where bitmaps come from, for messages.
+    virtual std::string describe() const = 0;
+
+protected:
+    virtual IndexedBitmap load(int32_t id) const = 0;
+    void forget(int32_t id) const { cache_.erase(id); }
+
+private:
+    mutable std::map<int32_t, IndexedBitmap> cache_;
+};
+
+// `<folder>/<HEX>.bmp`, four upper-case hex digits (1010.bmp).
+class FolderBitmapSource : public BitmapSource {
+public:
+    explicit FolderBitmapSource(std::filesystem::path folder);
+    // The folder the build lays out beside a module file: gauges/orvane_ehsi.so ->
+    // gauges/orvane_ehsi.bitmaps/.
+    static std::filesystem::path folderBeside(const std::filesystem::path& moduleFile);
+    std::filesystem::path fileFor(int32_t id) const;
+    std::string describe() const override;
+
+protected:
+    IndexedBitmap load(int32_t id) const override;
+
+private:
+    std::filesystem::path folder_;
+};
+
+// The module's bitmaps as ModuleFile gives them: its BITMAP resources on Windows, the build's
+// folder beside it on Linux.
+class ResourceBitmapSource : public BitmapSource {
+public:
+    explicit ResourceBitmapSource(const ModuleFile& module) : module_(module) {}
+    std::string describe() const override;
+
+protected:
+    IndexedBitmap load(int32_t id) const override;
+
+private:
+    const ModuleFile& module_;
+};
+
+// Bitmaps put in by hand: small pictures for tests and tools.
+class MemoryBitmapSource : public BitmapSource {
+public:
+    void add(int32_t id, IndexedBitmap bitmap);
+    std::string describe() const override { return "bitmaps in memory"; }
+
+protected:
+    IndexedBitmap load(int32_t id) const override;
+
+private:
+    std::map<int32_t, IndexedBitmap> bitmaps_;
+};
+
+// The folder beside the module when it exists, its resources otherwise.
+std::unique_ptr<BitmapSource> bitmapSourceFor(const ModuleFile& module);
+
+// "0x1010".
+std::string bitmapIdText(int32_t id);
+
+}  // namespace bench

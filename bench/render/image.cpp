@@ -1,0 +1,99 @@
+#include "bench/render/image.h"
+
+namespace bench {
+
+namespace {
+
+uint32_t* row(cairo_surface_t* surface, int y) {
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    return reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface));
+}
+
+void checkSides(int widthPx, int heightPx) {
+    if (widthPx < 1 || heightPx < 1 || widthPx > kMaxImageSidePx || heightPx > kMaxImageSidePx)
+        throw RenderError("a picture of " + std::to_string(widthPx) + " x " + std::to_string(heightPx) +
+                          " pixels is not drawn (each side 1 to " + std::to_string(kMaxImageSidePx) + ")");
+}
+
+}  // namespace
+
+Image::Image(int widthPx, int heightPx) {
+    checkSides(widthPx, heightPx);
+    surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widthPx, heightPx));
+    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS)
+        throw RenderError(std::string("cannot make a picture: ") + cairo_status_to_string(cairo_surface_status(surface_.get())));
+}
+
+Image::Image(SurfaceHandle surface) : surface_(std::move(surface)) {
+    if (!surface_ || cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface_.get()) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface_.get()) != CAIRO_FORMAT_ARGB32)
+        throw RenderError("not an ARGB picture");
+    checkSides(width(), height());
+}
+
+int Image::width() const { return cairo_image_surface_get_width(surface_.get()); }
+int Image::height() const { return cairo_image_surface_get_height(surface_.get()); }
+
+uint32_t Image::argb(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width() || y >= height())
+        throw std::out_of_range("pixel " + std::to_string(x) + ", " + std::to_string(y) + " outside a " +
+                                std::to_string(width()) + " x " + std::to_string(height()) + " picture");
+    cairo_surface_flush(surface_.get());
+    const uint32_t p = row(surface_.get(), y)[x];
+    const uint32_t a = p >> 24;
+    if (a == 0) return 0;
+    if (a == 255) return p;
+    auto un = [a](uint32_t c) { return (c * 255 + a / 2) / a; };
+    return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+}
+
+void Image::setArgb(int x, int y, uint32_t argb) {
+    if (x < 0 || y < 0 || x >= width() || y >= height())
+        throw std::out_of_range("pixel " + std::to_string(x) + ", " + std::to_string(y) + " outside the picture");
+    const uint32_t a = argb >> 24;
+    auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+    cairo_surface_flush(surface_.get());
+    row(surface_.get(), y)[x] =
+        (a << 24) | (pre((argb >> 16) & 0xFF) << 16) | (pre((argb >> 8) & 0xFF) << 8) | pre(argb & 0xFF);
+    cairo_surface_mark_dirty(surface_.get());
+}
+
+void Image::writePng(const std::filesystem::path& file) const {
+    const cairo_status_t status = cairo_surface_write_to_png(surface_.get(), file.c_str());
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw RenderError(file.string() + ": cannot write the PNG: " + cairo_status_to_string(status));
+}
+
+Image Image::readPng(const std::filesystem::path& file) {
+    SurfaceHandle read(cairo_image_surface_create_from_png(file.c_str()));
+    const cairo_status_t status = cairo_surface_status(read.get());
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw RenderError(file.string() + ": cannot read the PNG: " + cairo_status_to_string(status));
+    const int w = cairo_image_surface_get_width(read.get());
+    const int h = cairo_image_surface_get_height(read.get());
+    if (w < 1 || h < 1 || w > kMaxImageSidePx || h > kMaxImageSidePx)
+        throw RenderError(file.string() + ": a PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is refused");
+    // PNGs without alpha come in as RGB24; paint them onto an ARGB picture.
+    Image image(w, h);
+    ContextHandle context = contextFor(image);
+    cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(context.get(), read.get(), 0, 0);
+    cairo_paint(context.get());
+    checkContext(context.get(), file.string());
+    cairo_surface_flush(image.surface());
+    return image;
+}
+
+ContextHandle contextFor(const Image& image) {
+    ContextHandle context(cairo_create(image.surface()));
+    checkContext(context.get(), "a drawing context");
+    return context;
+}
+
+void checkContext(cairo_t* context, const std::string& what) {
+    const cairo_status_t status = cairo_status(context);
+    if (status != CAIRO_STATUS_SUCCESS) throw RenderError(what + ": " + cairo_status_to_string(status));
+}
+
+}  // namespace bench

@@ -1,0 +1,44 @@
+// Pictures of a whole panel and of a flight: the gauges of a panel composed at their places and
+// sizes, a contact sheet of captioned pictures, and pictures scaled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/render/image.h"
+#include "bench/render/renderer.h"
+
+namespace bench {
+
+// One gauge on the panel: its last frame, where its bitmaps are, and its box on the panel.
+struct PanelItem {
+    const Frame* frame = nullptr;
+    const BitmapSource* bitmaps = nullptr;
+    int x = 0, y = 0;                 // top-left corner on the panel
+    int widthPx = 0, heightPx = 0;    // its size on the panel
+    int faceWidthPx = 0, faceHeightPx = 0;  // its own face
+};
+
+constexpr uint32_t kPanelBackgroundArgb = 0xFF26292Eu;
+
+// Each gauge drawn at its size on the panel (texts drawn anew at that size, bitmaps filtered),
+// over the panel's background colour.
+Image renderPanel(int widthPx, int heightPx, const std::vector<PanelItem>& items,
+                  uint32_t backgroundArgb = kPanelBackgroundArgb);
+
+// Paints `picture` into the box x, y, w, h of the context, scaled to fit it exactly.
+void paintScaled(cairo_t* context, const Image& picture, double x, double y, double widthPx, double heightPx);
+
+// A copy of the picture at `scale` (0 < scale <= kMaxScale), filtered.
+Image scaled(const Image& picture, double scale);
+
+struct SheetTile {
+    Image picture;
+    std::string caption;              // drawn under the picture, one line
+};
+
+// The tiles in rows of `columns`, each captioned, on a dark sheet with a title line at the top.
+Image contactSheet(const std::vector<SheetTile>& tiles, int columns, const std::string& title);
+
+}  // namespace bench

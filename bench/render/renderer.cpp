@@ -1,0 +1,238 @@
+#include "bench/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "bench/render/text_box.h"
+#include "host/panel_abi.h"
+
+namespace bench {
+
+namespace {
+
+constexpr double kDegreesPerHalfTurn = 180.0;
+constexpr double kDegreesPerTurn = 360.0;
+// A bitmap moved farther than this is off any face; larger shifts are taken as this.
+constexpr double kMaxShiftPx = 100000.0;
+// Texture scales below this draw nothing visible (and would make the transformation singular).
+constexpr double kMinTextureScale = 1e-6;
+constexpr double kMaxTextureScale = 1000.0;
+
+double radians(double degrees) { return degrees * std::numbers::pi / kDegreesPerHalfTurn; }
+
+uint32_t opaque(uint32_t rgb) { return 0xFF000000u | (rgb & 0x00FFFFFFu); }
+
+// An indexed bitmap as premultiplied ARGB; with `transparent`, pure black becomes clear.
+SurfaceHandle colourSurface(const IndexedBitmap& bitmap, bool transparent) {
+    SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw RenderError(std::string("cannot hold a bitmap: ") + cairo_status_to_string(cairo_surface_status(surface.get())));
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < bitmap.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < bitmap.width; ++x) {
+            const uint32_t rgb = bitmap.palette[bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x]] & 0x00FFFFFFu;
+            row[x] = (transparent && rgb == 0) ? 0u : opaque(rgb);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+// A sprite's mask as alpha: fully on wherever the mask bitmap is not pure black.
+SurfaceHandle maskSurface(const IndexedBitmap& bitmap) {
+    SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_A8, bitmap.width, bitmap.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw RenderError(std::string("cannot hold a mask: ") + cairo_status_to_string(cairo_surface_status(surface.get())));
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < bitmap.height; ++y) {
+        unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < bitmap.width; ++x) {
+            const uint32_t rgb = bitmap.palette[bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x]] & 0x00FFFFFFu;
+            row[x] = rgb == 0 ? 0 : 255;
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+cairo_filter_t filterFor(const ElementFrame& element) {
+    return (element.imageFlags & IMAGE_BILINEAR_COLOR) ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
+}
+
+double clampShift(double px) { return std::clamp(px, -kMaxShiftPx, kMaxShiftPx); }
+
+std::string elementName(const ElementFrame& element) {
+    std::string name = "element " + std::to_string(element.index) + " (" + kindName(element.kind);
+    if (element.kind != ELEMENT_KIND_STRING) name += " " + bitmapIdText(element.bitmapId);
+    return name + ")";
+}
+
+class Painter {
+public:
+    Painter(cairo_t* context, const BitmapSource& bitmaps, RenderNotes* notes)
+        : context_(context), bitmaps_(bitmaps), notes_(notes) {}
+
+    void draw(const ElementFrame& element) {
+        if (!element.drawn) return;
+        cairo_save(context_);
+        switch (element.kind) {
+            case ELEMENT_KIND_STATIC_IMAGE: staticImage(element); break;
+            case ELEMENT_KIND_ICON: icon(element); break;
+            case ELEMENT_KIND_NEEDLE: needle(element); break;
+            case ELEMENT_KIND_SLIDER: slider(element); break;
+            case ELEMENT_KIND_SPRITE: sprite(element); break;
+            case ELEMENT_KIND_STRING: drawTextBox(context_, element, fonts_); break;
+            default: skip(element, "this kind is not drawn"); break;
+        }
+        cairo_restore(context_);
+        checkContext(context_, "drawing " + elementName(element));
+    }
+
+    std::vector<FontChoice> fonts() const { return fonts_.choices(); }
+
+private:
+    const IndexedBitmap& bitmap(const ElementFrame& element, int32_t id) {
+        try {
+            return bitmaps_.bitmap(id);
+        } catch (const std::exception& e) {
+            throw RenderError(elementName(element) + ": " + e.what());
+        }
+    }
+
+    void skip(const ElementFrame& element, const std::string& why) {
+        if (notes_) notes_->skipped.push_back(elementName(element) + ": " + why);
+    }
+
+    // The bitmap with its top-left corner at the origin of the present transformation.
+    void paint(const ElementFrame& element, int32_t id) {
+        const IndexedBitmap& picture = bitmap(element, id);
+        SurfaceHandle surface = colourSurface(picture, element.imageFlags & IMAGE_TRANSPARENT);
+        cairo_set_source_surface(context_, surface.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(context_), filterFor(element));
+        // Painting the whole pattern, not a rectangle, leaves the edges to the filter: hard
+        // with nearest sampling, blended with bilinear.
+        cairo_paint(context_);
+    }
+
+    void staticImage(const ElementFrame& element) {
+        cairo_translate(context_, element.x, element.y);
+        paint(element, element.bitmapId);
+    }
+
+    void icon(const ElementFrame& element) {
+        const int32_t shown = element.shownBitmap();
+        if (shown < 0) return;
+        cairo_translate(context_, element.x, element.y);
+        paint(element, shown);
+    }
+
+    void needle(const ElementFrame& element) {
+        if (!std::isfinite(element.angleDeg)) return skip(element, "its angle is not a number");
+        cairo_translate(context_, element.x, element.y);
+        cairo_rotate(context_, radians(std::fmod(element.angleDeg, kDegreesPerTurn)));
+        cairo_translate(context_, -element.offsetX, -element.offsetY);
+        paint(element, element.bitmapId);
+    }
+
+    void slider(const ElementFrame& element) {
+        const double right = element.valueX * element.scaleX, down = element.valueY * element.scaleY;
+        if (!std::isfinite(right) || !std::isfinite(down)) return skip(element, "its shift is not a number");
+        cairo_translate(context_, element.x + clampShift(right), element.y + clampShift(down));
+        paint(element, element.bitmapId);
+    }
+
+    void sprite(const ElementFrame& element) {
+        const double shiftX = element.valueX * element.scaleX, shiftY = element.valueY * element.scaleY;
+        const double turnDeg = element.valueRotation * element.scaleRotation;
+        if (!std::isfinite(shiftX) || !std::isfinite(shiftY) || !std::isfinite(turnDeg))
+            return skip(element, "its shift or rotation is not a number");
+        const double scaleX = element.textureScaleX, scaleY = element.textureScaleY;
+        if (!std::isfinite(scaleX) || !std::isfinite(scaleY) || std::fabs(scaleX) < kMinTextureScale ||
+            std::fabs(scaleY) < kMinTextureScale || std::fabs(scaleX) > kMaxTextureScale || std::fabs(scaleY) > kMaxTextureScale)
+            return skip(element, "its texture scale draws nothing");
+        const IndexedBitmap& texture = bitmap(element, element.bitmapId);
+        SurfaceHandle mask = maskSurface(bitmap(element, element.bitmapId + 1));
+
+        cairo_push_group(context_);
+        cairo_translate(context_, element.offsetX, element.offsetY);
+        cairo_rotate(context_, -radians(std::fmod(turnDeg, kDegreesPerTurn)));
+        cairo_translate(context_, -clampShift(shiftX), -clampShift(shiftY));
+        cairo_scale(context_, scaleX, scaleY);
+        cairo_translate(context_, -texture.width / 2.0, -texture.height / 2.0);
+        paint(element, element.bitmapId);
+        cairo_pop_group_to_source(context_);  // the transformation is back to the face's as well
+
+        PatternHandle maskPattern(cairo_pattern_create_for_surface(mask.get()));
+        cairo_matrix_t place;
+        cairo_matrix_init_translate(&place, -element.x, -element.y);
+        cairo_pattern_set_matrix(maskPattern.get(), &place);
+        cairo_pattern_set_filter(maskPattern.get(), CAIRO_FILTER_NEAREST);
+        cairo_mask(context_, maskPattern.get());
+    }
+
+    cairo_t* context_;
+    const BitmapSource& bitmaps_;
+    RenderNotes* notes_;
+    FontBook fonts_;
+};
+
+void setFontOptions(cairo_t* context) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+}
+
+}  // namespace
+
+Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
+                  const RenderOptions& options, RenderNotes* notes) {
+    if (!std::isfinite(options.scale) || options.scale < 1.0 || options.scale > kMaxScale)
+        throw RenderError("a scale of " + std::to_string(options.scale) + " is not drawn (1 to " +
+                          std::to_string(static_cast<int>(kMaxScale)) + ")");
+    const double outWidth = std::ceil(widthPx * options.scale), outHeight = std::ceil(heightPx * options.scale);
+    if (widthPx < 1 || heightPx < 1 || outWidth > kMaxImageSidePx || outHeight > kMaxImageSidePx)
+        throw RenderError("a face of " + std::to_string(widthPx) + " x " + std::to_string(heightPx) + " pixels at scale " +
+                          std::to_string(options.scale) + " is not drawn (each side 1 to " +
+                          std::to_string(kMaxImageSidePx) + " pixels out)");
+    Image image(static_cast<int>(outWidth), static_cast<int>(outHeight));
+    ContextHandle context = contextFor(image);
+    cairo_scale(context.get(), options.scale, options.scale);
+    setFontOptions(context.get());
+
+    Painter painter(context.get(), bitmaps, notes);
+    for (const ElementFrame& element : frame.elements) painter.draw(element);
+    if (notes) notes->fonts = painter.fonts();
+    cairo_surface_flush(image.surface());
+    return image;
+}
+
+std::pair<int, int> faceSize(const Frame& frame, const BitmapSource& bitmaps) {
+    if (frame.elements.empty()) throw RenderError("gauge " + frame.gauge + " has no elements to draw");
+    const ElementFrame& root = frame.elements.front();
+    if (root.kind != ELEMENT_KIND_STRING && root.bitmapId >= 0) {
+        const IndexedBitmap& background = bitmaps.bitmap(root.bitmapId);
+        return {background.width, background.height};
+    }
+    int right = 1, bottom = 1;
+    for (const ElementFrame& element : frame.elements) {
+        int w = element.boxWidth, h = element.boxHeight;
+        if (element.kind != ELEMENT_KIND_STRING && element.bitmapId >= 0) {
+            const IndexedBitmap& picture = bitmaps.bitmap(element.bitmapId);
+            w = picture.width;
+            h = picture.height;
+        }
+        right = std::max(right, element.x + w);
+        bottom = std::max(bottom, element.y + h);
+    }
+    return {std::min(right, kMaxImageSidePx), std::min(bottom, kMaxImageSidePx)};
+}
+
+}  // namespace bench

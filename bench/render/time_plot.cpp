@@ -1,0 +1,174 @@
+#include "bench/render/time_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+constexpr double kLeftPx = 78.0;
+constexpr double kRightPx = 24.0;
+constexpr double kTopPx = 44.0;
+constexpr double kBottomPx = 46.0;
+constexpr double kPanelGapPx = 30.0;
+constexpr double kFontPx = 12.0;
+constexpr double kTitleFontPx = 16.0;
+constexpr int kValueTicks = 4;
+constexpr int kTimeTicks = 10;
+constexpr const char* kFamily = "DejaVu Sans";
+
+void rgb(cairo_t* cr, uint32_t c, double alpha = 1.0) {
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, alpha);
+}
+
+void text(cairo_t* cr, const std::string& s, double x, double y, double alignX, double alignY, double px = kFontPx,
+          bool bold = false) {
+    cairo_select_font_face(cr, kFamily, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, px);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, s.c_str(), &e);
+    cairo_move_to(cr, x - e.x_advance * alignX, y + px * (0.75 - alignY));
+    cairo_show_text(cr, s.c_str());
+}
+
+std::string label(double v, double step) {
+    char s[32];
+    const int decimals = step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step))));
+    std::snprintf(s, sizeof s, "%.*f", decimals, std::fabs(v) < step * 1e-6 ? 0.0 : v);
+    return s;
+}
+
+std::string clock(double seconds) {
+    const long long s = std::llround(seconds);
+    char t[32];
+    if (s >= 3600) std::snprintf(t, sizeof t, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(t, sizeof t, "%lld:%02lld", s / 60, s % 60);
+    return t;
+}
+
+std::pair<double, double> valueRange(const PlotSeries& s) {
+    if (s.range) return *s.range;
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto& [t, v] : s.points)
+        if (std::isfinite(v)) { lo = std::min(lo, v); hi = std::max(hi, v); }
+    if (!std::isfinite(lo)) return {0.0, 1.0};
+    if (hi - lo < 1e-9) { lo -= 1.0; hi += 1.0; }
+    const double pad = (hi - lo) * 0.08;
+    return {lo - pad, hi + pad};
+}
+
+// Time steps that read well on a clock: seconds, minutes, hours.
+double clockStep(double spanS, int parts) {
+    static const double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600};
+    for (double s : steps)
+        if (spanS / s <= parts) return s;
+    return niceStep(spanS, parts);
+}
+
+}  // namespace
+
+double niceStep(double span, int parts) {
+    if (!(span > 0.0) || !std::isfinite(span)) return 1.0;
+    const double raw = span / std::max(1, parts);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * power) return m * power;
+    return 10.0 * power;
+}
+
+Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark>& marks, double startS, double endS,
+               int widthPx, int heightPx, const std::string& title) {
+    Image image(widthPx, heightPx);
+    ContextHandle ctx = contextFor(image);
+    cairo_t* cr = ctx.get();
+    rgb(cr, 0xFFFFFF);
+    cairo_paint(cr);
+    if (!(endS > startS)) endS = startS + 1.0;
+    const double plotW = widthPx - kLeftPx - kRightPx;
+    const size_t n = std::max<size_t>(panels.size(), 1);
+    const double panelH = (heightPx - kTopPx - kBottomPx - (n - 1) * kPanelGapPx) / n;
+    const auto xOf = [&](double t) { return kLeftPx + (t - startS) / (endS - startS) * plotW; };
+    const double timeStep = clockStep(endS - startS, kTimeTicks);
+
+    rgb(cr, 0x202020);
+    text(cr, title, widthPx / 2.0, 12, 0.5, 0.0, kTitleFontPx, true);
+
+    for (size_t p = 0; p < panels.size(); ++p) {
+        const PlotSeries& s = panels[p];
+        const double top = kTopPx + p * (panelH + kPanelGapPx);
+        const auto [lo, hi] = valueRange(s);
+        const auto yOf = [&](double v) { return top + (hi - v) / (hi - lo) * panelH; };
+        // Grid and value axis.
+        const double step = niceStep(hi - lo, kValueTicks);
+        cairo_set_line_width(cr, 1.0);
+        for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-6; v += step) {
+            rgb(cr, std::fabs(v) < step * 1e-6 ? 0x909090 : 0xE0E0E0);
+            cairo_move_to(cr, kLeftPx, std::round(yOf(v)) + 0.5);
+            cairo_line_to(cr, kLeftPx + plotW, std::round(yOf(v)) + 0.5);
+            cairo_stroke(cr);
+            rgb(cr, 0x404040);
+            text(cr, label(v, step), kLeftPx - 6, yOf(v), 1.0, 0.5);
+        }
+        for (double t = std::ceil(startS / timeStep) * timeStep; t <= endS + 1e-6; t += timeStep) {
+            rgb(cr, 0xEEEEEE);
+            cairo_move_to(cr, std::round(xOf(t)) + 0.5, top);
+            cairo_line_to(cr, std::round(xOf(t)) + 0.5, top + panelH);
+            cairo_stroke(cr);
+        }
+        // Marks.
+        for (const PlotMark& m : marks) {
+            if (m.timeS < startS || m.timeS > endS) continue;
+            rgb(cr, 0xD08000, 0.7);
+            const double dash[] = {4.0, 3.0};
+            cairo_set_dash(cr, dash, 2, 0);
+            cairo_move_to(cr, std::round(xOf(m.timeS)) + 0.5, top);
+            cairo_line_to(cr, std::round(xOf(m.timeS)) + 0.5, top + panelH);
+            cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        }
+        // The curve, broken where there is no value.
+        cairo_save(cr);
+        cairo_rectangle(cr, kLeftPx, top, plotW, panelH);
+        cairo_clip(cr);
+        rgb(cr, s.rgb);
+        cairo_set_line_width(cr, 1.6);
+        bool drawing = false;
+        for (const auto& [t, v] : s.points) {
+            if (!std::isfinite(v)) { drawing = false; continue; }
+            if (drawing) cairo_line_to(cr, xOf(t), yOf(v));
+            else cairo_move_to(cr, xOf(t), yOf(v));
+            drawing = true;
+        }
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        // Frame and labels.
+        rgb(cr, 0x303030);
+        cairo_set_line_width(cr, 1.0);
+        cairo_rectangle(cr, kLeftPx + 0.5, top + 0.5, plotW - 1, panelH - 1);
+        cairo_stroke(cr);
+        text(cr, s.title + (s.unit.empty() ? "" : " (" + s.unit + ")"), kLeftPx + 6, top + 3, 0.0, 0.0, kFontPx, true);
+        cairo_save(cr);
+        cairo_translate(cr, 16, top + panelH / 2);
+        cairo_rotate(cr, -M_PI / 2);
+        text(cr, s.unit, 0, 0, 0.5, 0.5);
+        cairo_restore(cr);
+    }
+    // Time axis under the last panel, with the marks' labels at the top.
+    const double bottom = heightPx - kBottomPx;
+    rgb(cr, 0x404040);
+    for (double t = std::ceil(startS / timeStep) * timeStep; t <= endS + 1e-6; t += timeStep)
+        text(cr, clock(t), xOf(t), bottom + 6, 0.5, 0.0);
+    text(cr, "simulated time (m:ss)", kLeftPx + plotW / 2, bottom + 24, 0.5, 0.0);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const PlotMark& m = marks[i];
+        if (m.timeS < startS || m.timeS > endS) continue;
+        rgb(cr, 0xA06000);
+        text(cr, std::to_string(i + 1), xOf(m.timeS), kTopPx - 14, 0.5, 0.0, 10.0, true);
+    }
+    checkContext(cr, "drawing the plot");
+    return image;
+}
+
+}  // namespace bench

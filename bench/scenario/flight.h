@@ -1,0 +1,94 @@
+// A flight: one panel host with the panel's gauges loaded and placed, and the simulated world
+// that feeds them. Each tick (18 per simulated second, the gauges' update rate) the world moves on,
+// its tokens are copied into the host's variable store in their kinds, its named GPS blocks are
+// registered (or withdrawn while a unit is not installed), its failures are put into effect and
+// every gauge runs one pass. Key events that the gauges send go straight to the world.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/host/panel_host.h"
+#include "bench/scenario/controls.h"
+#include "bench/scenario/panel_cfg.h"
+#include "bench/sim/world.h"
+
+namespace bench::scenario {
+
+constexpr double kTicksPerSecond = 18.0;
+
+// A gauge as it stands on the panel.
+struct PanelGauge {
+    GaugePlacement placement;
+    std::string label;            // "ehsi", or "ehsi#2" for the second of that name
+    GaugeInstance* instance = nullptr;
+    int panelX = 0, panelY = 0;   // top-left corner on the whole panel (windows side by side)
+    int widthPx = 0, heightPx = 0;
+    int faceWidthPx = 0, faceHeightPx = 0;  // the gauge's own face, before scaling
+};
+
+struct TimedKeyEvent {
+    uint64_t tick = 0;
+    KeyEvent event;
+    bool applied = false;         // the world knows the event
+};
+
+class Flight {
+public:
+    // Loads each module named by the panel from `gaugesDir` (<module>.so, or .gau) once, places
+    // the gauges and builds the world. Throws PanelConfigError for a panel that names a module or
+    // gauge that is not there, ModuleError for a broken module, sim::SetupError for the world.
+    Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup);
+    Flight(const Flight&) = delete;
+    Flight& operator=(const Flight&) = delete;
+
+    // The world's tokens, blocks and failures into the host, then one pass of every gauge.
+    void runPasses();
+    // The world one tick on (no passes).
+    void step();
+    // step() and runPasses().
+    void advance() { step(); runPasses(); }
+
+    uint64_t ticks() const { return ticks_; }
+    double timeSeconds() const { return static_cast<double>(ticks_) / kTicksPerSecond; }
+
+    // Clicks a control of the first gauge whose name matches (without regard to case); throws
+    // std::invalid_argument when the panel has no such gauge.
+    ClickResult click(const std::string& gaugeName, const ControlClick& control);
+
+    sim::World& world() { return *world_; }
+    const sim::World& world() const { return *world_; }
+    PanelHost& host() { return host_; }
+    const PanelHost& host() const { return host_; }
+    const std::vector<PanelGauge>& gauges() const { return gauges_; }
+    int panelWidthPx() const { return panelWidthPx_; }
+    int panelHeightPx() const { return panelHeightPx_; }
+
+    // Key events sent since the last call, oldest first.
+    std::vector<TimedKeyEvent> takeKeyEvents();
+
+private:
+    void placeGauges(const PanelConfig& panel, const std::filesystem::path& gaugesDir);
+    void layOut(const PanelConfig& panel);
+    void syncBlocks();
+    void syncFailures();
+
+    PanelHost host_;
+    std::unique_ptr<sim::World> world_;
+    std::vector<PanelGauge> gauges_;
+    std::map<std::string, void*> registered_;
+    std::set<int32_t> failuresInEffect_;
+    std::vector<TimedKeyEvent> keyEvents_;
+    uint64_t ticks_ = 0;
+    int panelWidthPx_ = 0, panelHeightPx_ = 0;
+};
+
+// The module file for a module name: <dir>/<name>.so, else <dir>/<name>.gau; nothing when neither exists.
+std::optional<std::filesystem::path> moduleFile(const std::filesystem::path& gaugesDir, const std::string& module);
+
+}  // namespace bench::scenario

@@ -1,0 +1,214 @@
+#include "bench/scenario/json_fields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace bench::scenario {
+
+namespace {
+
+constexpr double kSecondsPerMinute = 60.0;
+constexpr double kMinutesPerHour = 60.0;
+
+std::string numberText(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+// "12", "05", "07.5": digits with an optional fraction.
+std::optional<double> clockPart(const std::string& part, bool fraction) {
+    if (part.empty()) return std::nullopt;
+    size_t digits = 0;
+    while (digits < part.size() && part[digits] >= '0' && part[digits] <= '9') ++digits;
+    if (digits == 0) return std::nullopt;
+    if (digits < part.size()) {
+        if (!fraction || part[digits] != '.' || digits + 1 == part.size()) return std::nullopt;
+        for (size_t i = digits + 1; i < part.size(); ++i)
+            if (part[i] < '0' || part[i] > '9') return std::nullopt;
+    }
+    return std::strtod(part.c_str(), nullptr);
+}
+
+}  // namespace
+
+void Field::fail(const std::string& what) const {
+    throw ScenarioError(*source_ + ": " + (path_.empty() ? std::string("(top level)") : path_) + ": " + what);
+}
+
+std::string Field::typeName() const {
+    if (value_->is_null()) return "null";
+    if (value_->is_boolean()) return "true/false";
+    if (value_->is_number()) return "a number";
+    if (value_->is_string()) return "text";
+    if (value_->is_array()) return "a list";
+    return "an object";
+}
+
+void Field::requireObject() const {
+    if (!value_->is_object()) fail("must be an object { ... }, not " + typeName());
+}
+
+bool Field::has(const char* key) const { return value_->is_object() && value_->contains(key); }
+
+Field Field::operator[](const char* key) const {
+    requireObject();
+    const std::string childPath = path_.empty() ? std::string(key) : path_ + "." + key;
+    if (!value_->contains(key)) fail("the field '" + std::string(key) + "' is missing");
+    return Field(value_->at(key), childPath, *source_);
+}
+
+std::optional<Field> Field::find(const char* key) const {
+    requireObject();
+    if (!value_->contains(key)) return std::nullopt;
+    return (*this)[key];
+}
+
+void Field::allowOnly(std::initializer_list<const char*> keys) const {
+    requireObject();
+    for (const auto& [key, value] : value_->items()) {
+        if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
+            std::string known;
+            for (const char* k : keys) known += (known.empty() ? "" : ", ") + std::string(k);
+            fail("unknown field '" + key + "' (known here: " + known + ")");
+        }
+    }
+}
+
+size_t Field::size() const {
+    if (!value_->is_array()) fail("must be a list [ ... ], not " + typeName());
+    return value_->size();
+}
+
+Field Field::at(size_t index) const {
+    size();
+    return Field(value_->at(index), path_ + "[" + std::to_string(index) + "]", *source_);
+}
+
+double Field::number(double low, double high) const {
+    if (!value_->is_number()) fail("must be a number, not " + typeName());
+    const double v = value_->get<double>();
+    if (!std::isfinite(v)) fail("must be a finite number");
+    if (v < low || v > high) fail(numberText(v) + " is outside " + numberText(low) + " .. " + numberText(high));
+    return v;
+}
+
+int Field::integer(int low, int high) const {
+    const double v = number(low, high);
+    if (v != std::trunc(v)) fail("must be a whole number, not " + numberText(v));
+    return static_cast<int>(v);
+}
+
+uint32_t Field::word() const {
+    constexpr double kMaxWord = std::numeric_limits<uint32_t>::max();
+    if (value_->is_string()) {
+        const std::string s = value_->get<std::string>();
+        const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && s.size() <= 10 &&
+                         s.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+        if (!hex) fail("must be a number or hexadecimal text such as \"0x12000\", not \"" + s + "\"");
+        return static_cast<uint32_t>(std::strtoul(s.c_str() + 2, nullptr, 16));
+    }
+    const double v = number(0.0, kMaxWord);
+    if (v != std::trunc(v)) fail("must be a whole number, not " + numberText(v));
+    return static_cast<uint32_t>(v);
+}
+
+bool Field::boolean() const {
+    if (!value_->is_boolean()) fail("must be true or false, not " + typeName());
+    return value_->get<bool>();
+}
+
+std::string Field::text() const {
+    if (!value_->is_string()) fail("must be text in quotes, not " + typeName());
+    std::string s = value_->get<std::string>();
+    if (s.empty()) fail("must not be empty");
+    return s;
+}
+
+double Field::seconds(double highS) const {
+    double v = 0.0;
+    if (value_->is_string()) {
+        const std::string s = value_->get<std::string>();
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t p; (p = s.find(':', start)) != std::string::npos; start = p + 1) parts.push_back(s.substr(start, p - start));
+        parts.push_back(s.substr(start));
+        const bool shape = parts.size() == 2 || parts.size() == 3;
+        std::optional<double> total = shape ? std::optional<double>(0.0) : std::nullopt;
+        for (size_t i = 0; total && i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            const std::optional<double> part = clockPart(parts[i], last);
+            if (!part || (i > 0 && (parts[i].size() < 2 || *part >= kSecondsPerMinute))) total.reset();
+            else total = *total * kSecondsPerMinute + *part;
+        }
+        if (!total) fail("time must be seconds or \"m:ss\" / \"h:mm:ss\", not \"" + s + "\"");
+        v = *total;
+        if (v > highS) fail(s + " is past " + clockText(highS));
+    } else {
+        v = number(0.0, highS);
+    }
+    return v;
+}
+
+std::optional<double> Field::number(const char* key, double low, double high) const {
+    if (auto f = find(key)) return f->number(low, high);
+    return std::nullopt;
+}
+std::optional<int> Field::integer(const char* key, int low, int high) const {
+    if (auto f = find(key)) return f->integer(low, high);
+    return std::nullopt;
+}
+std::optional<uint32_t> Field::word(const char* key) const {
+    if (auto f = find(key)) return f->word();
+    return std::nullopt;
+}
+std::optional<bool> Field::boolean(const char* key) const {
+    if (auto f = find(key)) return f->boolean();
+    return std::nullopt;
+}
+std::optional<std::string> Field::text(const char* key) const {
+    if (auto f = find(key)) return f->text();
+    return std::nullopt;
+}
+
+std::string clockText(double seconds) {
+    if (!std::isfinite(seconds)) return "?";
+    const long long tenths = std::llround(std::fabs(seconds) * 10.0);
+    const long long whole = tenths / 10;
+    const long long h = whole / static_cast<long long>(kSecondsPerMinute * kMinutesPerHour);
+    const long long m = whole / static_cast<long long>(kSecondsPerMinute) % static_cast<long long>(kMinutesPerHour);
+    const long long s = whole % static_cast<long long>(kSecondsPerMinute);
+    char text[48];
+    if (h > 0) std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld", seconds < 0 ? "-" : "", h, m, s);
+    else std::snprintf(text, sizeof text, "%s%lld:%02lld", seconds < 0 ? "-" : "", m, s);
+    std::string out = text;
+    if (tenths % 10 != 0) out += "." + std::to_string(tenths % 10);
+    return out;
+}
+
+nlohmann::json parseJson(const std::string& text, const std::string& source) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // Line and column of the byte where the reader stopped (e.byte counts from 1).
+        const size_t stop = std::min(e.byte == 0 ? size_t{0} : e.byte - 1, text.size());
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < stop; ++i) {
+            if (text[i] == '\n') { ++line; column = 1; }
+            else ++column;
+        }
+        std::string what = e.what();
+        // nlohmann's own message repeats the place: keep only what is wrong.
+        if (const size_t p = what.find(": "); p != std::string::npos && what.rfind("[json.exception", 0) == 0) {
+            what = what.substr(p + 2);
+        }
+        throw ScenarioError(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                            ": not valid JSON: " + what);
+    }
+}
+
+}  // namespace bench::scenario

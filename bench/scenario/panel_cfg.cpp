@@ -1,0 +1,184 @@
+#include "bench/scenario/panel_cfg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace bench::scenario {
+
+namespace {
+
+constexpr int kMaxGaugeNumber = 9999;
+
+std::string trim(std::string_view s) {
+    size_t begin = 0, end = s.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(s[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(s[end - 1]))) --end;
+    return std::string(s.substr(begin, end - begin));
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string withoutComment(const std::string& line) {
+    size_t cut = line.size();
+    if (size_t p = line.find("//"); p != std::string::npos) cut = std::min(cut, p);
+    if (size_t p = line.find(';'); p != std::string::npos) cut = std::min(cut, p);
+    return line.substr(0, cut);
+}
+
+std::vector<std::string> splitFields(const std::string& value) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(value);
+    while (std::getline(in, field, ',')) fields.push_back(trim(field));
+    if (!value.empty() && value.back() == ',') fields.push_back("");
+    return fields;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string source) { config_.source = std::move(source); }
+
+    void line(const std::string& raw, int number) {
+        line_ = number;
+        const std::string text = trim(withoutComment(raw));
+        if (text.empty()) return;
+        if (text.front() == '[') return section(text);
+        const size_t eq = text.find('=');
+        if (eq == std::string::npos) fail("expected [Section] or key=value, found '" + text + "'");
+        const std::string key = trim(std::string_view(text).substr(0, eq));
+        const std::string value = trim(std::string_view(text).substr(eq + 1));
+        if (key.empty()) fail("a key is missing before '='");
+        if (!inSection_) fail("'" + key + "' stands outside any [Section]");
+        if (window_ == nullptr) return;  // a section that places no gauges
+        const std::string k = lower(key);
+        if (k == "size_mm") return size(value);
+        if (k.rfind("gauge", 0) == 0 && allDigits(k.substr(5))) return gauge(key, value);
+    }
+
+    PanelConfig finish() {
+        for (PanelWindow& w : config_.windows)
+            std::stable_sort(w.gauges.begin(), w.gauges.end(), [](const GaugePlacement& a, const GaugePlacement& b) {
+                return a.keyNumber < b.keyNumber;
+            });
+        return std::move(config_);
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) const {
+        throw PanelConfigError(config_.source + ":" + std::to_string(line_) + ": " + what);
+    }
+
+    int integer(const std::string& field, const char* what, int low, int high) const {
+        int value = 0;
+        const char* begin = field.data();
+        const char* end = begin + field.size();
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (field.empty() || ec != std::errc() || ptr != end)
+            fail(std::string(what) + " must be a whole number, not '" + field + "'");
+        if (value < low || value > high)
+            fail(std::string(what) + " " + field + " is outside " + std::to_string(low) + " .. " + std::to_string(high));
+        return value;
+    }
+
+    void section(const std::string& text) {
+        if (text.back() != ']') fail("section header '" + text + "' lacks its closing ']'");
+        const std::string name = trim(std::string_view(text).substr(1, text.size() - 2));
+        if (name.empty()) fail("empty section name");
+        if (!sections_.insert(lower(name)).second) fail("section [" + name + "] appears twice");
+        inSection_ = true;
+        window_ = nullptr;
+        const std::string n = lower(name);
+        if (n.rfind("window", 0) == 0 && allDigits(n.substr(6))) {
+            config_.windows.push_back(PanelWindow{.section = name, .widthPx = {}, .heightPx = {}, .gauges = {}});
+            window_ = &config_.windows.back();
+            gaugeKeys_.clear();
+        }
+    }
+
+    void size(const std::string& value) {
+        const std::vector<std::string> f = splitFields(value);
+        if (f.size() != 2) fail("size_mm takes width,height, not '" + value + "'");
+        window_->widthPx = integer(f[0], "size_mm width", 1, kMaxPanelSidePx);
+        window_->heightPx = integer(f[1], "size_mm height", 1, kMaxPanelSidePx);
+    }
+
+    void gauge(const std::string& key, const std::string& value) {
+        if (!gaugeKeys_.insert(lower(key)).second) fail(key + " appears twice in [" + window_->section + "]");
+        const std::vector<std::string> f = splitFields(value);
+        if (f.size() < 3 || f.size() > 5)
+            fail(key + " takes module!gauge, x, y[, width[, height]], not '" + value + "'");
+        const size_t bang = f[0].find('!');
+        if (bang == std::string::npos) fail(key + ": '" + f[0] + "' is not module!gauge");
+        GaugePlacement g;
+        g.module = trim(std::string_view(f[0]).substr(0, bang));
+        g.gauge = trim(std::string_view(f[0]).substr(bang + 1));
+        if (g.module.empty()) fail(key + ": the module name is missing before '!'");
+        if (g.gauge.empty()) fail(key + ": the gauge name is missing after '!'");
+        if (g.module.find_first_of("/\\") != std::string::npos) fail(key + ": module '" + g.module + "' must be a plain name");
+        g.x = integer(f[1], "x", -kMaxPanelSidePx, kMaxPanelSidePx);
+        g.y = integer(f[2], "y", -kMaxPanelSidePx, kMaxPanelSidePx);
+        if (f.size() > 3) g.width = integer(f[3], "width", 1, kMaxPanelSidePx);
+        if (f.size() > 4) g.height = integer(f[4], "height", 1, kMaxPanelSidePx);
+        g.key = key;
+        g.keyNumber = integer(key.substr(5), "gauge number", 0, kMaxGaugeNumber);
+        g.line = line_;
+        window_->gauges.push_back(std::move(g));
+    }
+
+    PanelConfig config_;
+    PanelWindow* window_ = nullptr;
+    bool inSection_ = false;
+    std::set<std::string> sections_;
+    std::set<std::string> gaugeKeys_;
+    int line_ = 0;
+};
+
+}  // namespace
+
+PanelConfig parsePanelConfig(const std::string& text, const std::string& source) {
+    Parser parser(source);
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        parser.line(raw, ++number);
+    }
+    PanelConfig config = parser.finish();
+    size_t placed = 0;
+    for (const PanelWindow& w : config.windows) placed += w.gauges.size();
+    if (placed == 0) throw PanelConfigError(source + ": places no gauge (no gaugeNN= line in a [WindowNN] section)");
+    return config;
+}
+
+PanelConfig readPanelConfig(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PanelConfigError(file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parsePanelConfig(text.str(), file.string());
+}
+
+}  // namespace bench::scenario
+
+#include "bench/scenario/built_in_files.h"
+
+namespace bench::scenario {
+
+const std::string& builtInPanelConfigText() {
+    static const std::string text = kBuiltInPanelCfg;
+    return text;
+}
+
+}  // namespace bench::scenario

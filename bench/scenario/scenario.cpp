@@ -1,0 +1,120 @@
+#include "bench/scenario/scenario.h"
+
+#include <cstdio>
+
+#include "bench/scenario/built_in_files.h"
+
+namespace bench::scenario {
+
+namespace {
+
+std::string describe(sim::LatLon p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f, %.4f", p.latDeg, p.lonDeg);
+    return text;
+}
+
+std::filesystem::path resolved(const Scenario& s, const std::filesystem::path& p) {
+    return p.is_absolute() ? p : s.baseDir / p;
+}
+
+const sim::Station* findTuned(const sim::NavDatabase& data, const sim::RadioTuning& t, Radio r, sim::LatLon near) {
+    if (r == Radio::Adf) return data.findStation(t.ident, {sim::StationKind::Ndb}, near);
+    return data.findStation(t.ident, {sim::StationKind::Vor, sim::StationKind::IlsLocalizer, sim::StationKind::Localizer},
+                            near);
+}
+
+void checkTuning(const Scenario& s, const sim::NavDatabase& data, const sim::RadioTuning& t, Radio r,
+                 const std::string& path) {
+    if (t.ident.empty()) return;
+    const sim::LatLon near = t.near.value_or(s.world.aircraft.position);
+    if (findTuned(data, t, r, near) == nullptr)
+        throw ScenarioError(s.source + ": " + path + ": no " + (r == Radio::Adf ? "NDB" : "VOR or localizer") + " '" +
+                            t.ident + "' within " + std::to_string(static_cast<int>(sim::NavDatabase::kDefaultSearchNm)) +
+                            " nm of " + describe(near) + " in the navigation data");
+}
+
+}  // namespace
+
+const std::string& builtInScenarioText() {
+    static const std::string text = kBuiltInScenarioJson;
+    return text;
+}
+
+Scenario builtInScenario() {
+    return parseScenario(builtInScenarioText(), "(built-in) default.json", kRepositoryScenariosDir);
+}
+
+std::filesystem::path extractFolder(const Scenario& s) {
+    const std::filesystem::path beside = s.baseDir / "navdata";
+    if (std::filesystem::exists(beside / "nav.dat")) return beside;
+    return std::filesystem::path(kRepositoryScenariosDir) / "navdata";
+}
+
+std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& s) {
+    sim::NavDataPaths paths;
+    switch (s.navData.source) {
+    case NavDataChoice::Source::Extract: {
+        const std::filesystem::path folder = extractFolder(s);
+        paths = sim::NavDataPaths{.navDat = folder / "nav.dat", .fixDat = folder / "fix.dat"};
+        if (!std::filesystem::exists(paths.navDat))
+            throw ScenarioError(s.source + ": navdata: the extract " + paths.navDat.string() + " is not there");
+        break;
+    }
+    case NavDataChoice::Source::FlightGear: {
+        const auto installed = sim::installedNavDataPaths();
+        if (!installed)
+            throw ScenarioError(s.source + ": navdata: FlightGear's data is not installed (" +
+                                std::string(sim::kInstalledNavDatPath) + "; Debian package flightgear-data-base)");
+        paths = *installed;
+        break;
+    }
+    case NavDataChoice::Source::Files: {
+        paths.navDat = resolved(s, s.navData.navDat);
+        if (s.navData.fixDat) paths.fixDat = resolved(s, *s.navData.fixDat);
+        const bool missing = !std::filesystem::exists(paths.navDat) || (paths.fixDat && !std::filesystem::exists(*paths.fixDat));
+        if (missing && s.navData.fallBackToFlightGear) {
+            const auto installed = sim::installedNavDataPaths();
+            if (!installed)
+                throw ScenarioError(s.source + ": navdata: " + paths.navDat.string() +
+                                    " is missing and FlightGear's data is not installed either");
+            paths = *installed;
+        } else if (missing) {
+            throw ScenarioError(s.source + ": navdata: " +
+                                (std::filesystem::exists(paths.navDat) ? paths.fixDat->string() : paths.navDat.string()) +
+                                " is not there");
+        }
+        break;
+    }
+    }
+    auto data = std::make_shared<const sim::NavDatabase>(sim::NavDatabase::load(paths));
+    checkStations(s, *data);
+    return data;
+}
+
+void checkStations(const Scenario& s, const sim::NavDatabase& data) {
+    checkTuning(s, data, s.world.radios.nav1, Radio::Nav1, "radios.nav1");
+    checkTuning(s, data, s.world.radios.nav2, Radio::Nav2, "radios.nav2");
+    checkTuning(s, data, s.world.radios.adf, Radio::Adf, "radios.adf");
+    for (const TimelineEntry& e : s.timeline)
+        if (const auto* t = std::get_if<TuneAction>(&e.action); t && t->tuning)
+            checkTuning(s, data, *t->tuning, t->radio, e.path);
+}
+
+std::string radioName(Radio radio) {
+    switch (radio) {
+    case Radio::Nav1: return "nav1";
+    case Radio::Nav2: return "nav2";
+    case Radio::Adf: return "adf";
+    }
+    return "?";
+}
+
+std::string actionName(const Action& action) {
+    static const char* const names[] = {"click", "turn", "failure", "panelLights", "gps", "autopilot", "aircraft",
+                                        "tune", "mark"};
+    static_assert(std::size(names) == std::variant_size_v<Action>);
+    return names[action.index()];
+}
+
+}  // namespace bench::scenario

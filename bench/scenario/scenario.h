@@ -1,0 +1,120 @@
+// A scenario: where the flight takes place (navigation data, stations, flight plan), how it
+// starts (aircraft, autopilot, radios, GPS units, lights, failures), how long it lasts, and a
+// timeline of what happens when (bezel clicks, knob turns, failures, lights, GPS unit changes,
+// autopilot changes, tuning, and marks that name moments for the contact sheet).
+// The JSON format is described field by field in scenarios/README.md.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bench/scenario/controls.h"
+#include "bench/scenario/scenario_error.h"
+#include "bench/sim/world.h"
+
+namespace bench::scenario {
+
+struct NavDataChoice {
+    enum class Source { Extract, Files, FlightGear };
+    Source source = Source::Extract;
+    std::filesystem::path navDat;                 // Files
+    std::optional<std::filesystem::path> fixDat;  // Files
+    bool fallBackToFlightGear = false;            // Files that are missing: use FlightGear's
+};
+
+enum class Radio { Nav1, Nav2, Adf };
+
+struct ClickAction {
+    std::string control;  // a name of controls.h
+    int count = 1;
+    std::string gauge;    // the gauge clicked: its name on the panel
+};
+struct TurnAction {
+    Knob knob = Knob::Course;
+    int clicks = 0;       // positive right (up), negative left (down)
+    std::string gauge;
+};
+struct FailureAction {
+    int32_t id = 0;
+    bool on = true;
+};
+struct PanelLightsAction {
+    bool on = true;
+};
+struct GpsAction {
+    std::optional<sim::AddonGpsState> addon;
+    std::optional<uint32_t> addonVersionWord;
+    std::optional<bool> simulatorGps;
+    std::optional<uint32_t> simulatorFormatWord;
+    std::optional<size_t> activeWaypoint;
+    std::optional<size_t> directTo;
+};
+struct AutopilotAction {
+    std::optional<sim::LateralMode> lateralMode;
+    std::optional<double> headingBugDeg;
+    std::optional<double> selectedAltitudeFt;
+    std::optional<double> verticalSpeedMps;
+    std::optional<bool> altitudeHold;
+};
+struct AircraftAction {
+    std::optional<double> groundSpeedMps;
+    std::optional<double> verticalSpeedMps;
+};
+struct TuneAction {
+    Radio radio = Radio::Nav1;
+    std::optional<sim::RadioTuning> tuning;  // nothing: the course alone changes
+    std::optional<double> courseDeg;
+};
+struct MarkAction {
+    std::string label;
+};
+
+using Action = std::variant<ClickAction, TurnAction, FailureAction, PanelLightsAction, GpsAction, AutopilotAction,
+                            AircraftAction, TuneAction, MarkAction>;
+
+struct TimelineEntry {
+    double timeS = 0.0;
+    Action action;
+    std::string path;  // "timeline[3]", for messages
+};
+
+struct Scenario {
+    std::string name;            // the file's stem unless the scenario names itself
+    std::string description;
+    std::string source;          // the file, for messages
+    std::filesystem::path baseDir;  // relative paths in the scenario start here
+    NavDataChoice navData;
+    std::optional<std::filesystem::path> panel;  // panel.cfg to use, when the scenario names one
+    sim::WorldSetup world;       // all but the navigation data, which loadNavData reads
+    double durationS = 0.0;
+    std::optional<double> frameEveryS;
+    std::vector<TimelineEntry> timeline;  // in time order (entries at the same time keep file order)
+};
+
+constexpr double kMaxDurationS = 24.0 * 3600.0;
+
+// `source` names the text in messages; `baseDir` is where relative paths start.
+Scenario parseScenario(const std::string& text, const std::string& source, const std::filesystem::path& baseDir);
+Scenario readScenario(const std::filesystem::path& file);
+
+// The scenario built into the bench (a copy of scenarios/default.json), read as if it stood in
+// the repository's scenarios/ folder.
+const std::string& builtInScenarioText();
+Scenario builtInScenario();
+
+// The scenarios/navdata/ extract: beside the scenario when there, else the repository's.
+std::filesystem::path extractFolder(const Scenario& scenario);
+// Reads the navigation data the scenario asks for, then checks every station the scenario tunes
+// by ident against it. Throws ScenarioError (naming the file and field) or sim::DataError.
+std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& scenario);
+void checkStations(const Scenario& scenario, const sim::NavDatabase& data);
+
+std::string actionName(const Action& action);
+std::string radioName(Radio radio);
+
+}  // namespace bench::scenario

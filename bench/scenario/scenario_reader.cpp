@@ -1,0 +1,335 @@
+// Reading a scenario's JSON into a Scenario, field by field, with the checks that make sense
+// without the navigation data.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "bench/scenario/json_fields.h"
+#include "bench/scenario/scenario.h"
+#include "bench/sim/units.h"
+
+namespace bench::scenario {
+
+namespace {
+
+constexpr double kSecondsPerHour = 3600.0;
+constexpr double kSecondsPerMinute = 60.0;
+constexpr double kMpsPerKnot = sim::kMetresPerNm / kSecondsPerHour;
+constexpr double kMpsPerFpm = sim::kMetresPerFoot / kSecondsPerMinute;
+
+constexpr double kMaxAltitudeFt = 60000.0;
+constexpr double kMinAltitudeFt = -1500.0;
+constexpr double kMaxGroundSpeedKt = 1000.0;
+constexpr double kMaxVerticalSpeedFpm = 20000.0;
+constexpr double kMaxAngleDeg = 360.0;
+constexpr double kMaxVariationDeg = 180.0;
+constexpr int kMaxClicks = 360;
+constexpr int kMaxFailureId = 1000000;
+constexpr double kMinFrameEveryS = 0.05;
+
+sim::LatLon position(const Field& f) {
+    f.allowOnly({"lat", "lon"});
+    return sim::LatLon{.latDeg = f["lat"].number(-90.0, 90.0), .lonDeg = f["lon"].number(-180.0, 180.0)};
+}
+
+sim::LateralMode lateralMode(const Field& f) {
+    const std::string s = f.text();
+    if (s == "off") return sim::LateralMode::Off;
+    if (s == "heading") return sim::LateralMode::Heading;
+    if (s == "nav") return sim::LateralMode::Nav;
+    if (s == "approach") return sim::LateralMode::Approach;
+    if (s == "gps") return sim::LateralMode::Gps;
+    f.fail("unknown lateral mode '" + s + "' (off, heading, nav, approach, gps)");
+}
+
+sim::AddonGpsState addonState(const Field& f) {
+    const std::string s = f.text();
+    if (s == "none") return sim::AddonGpsState::NotInstalled;
+    if (s == "inactive") return sim::AddonGpsState::Inactive;
+    if (s == "active") return sim::AddonGpsState::Active;
+    f.fail("unknown add-on GPS state '" + s + "' (none, inactive, active)");
+}
+
+Radio radio(const Field& f, bool adfAllowed) {
+    const std::string s = f.text();
+    if (s == "nav1") return Radio::Nav1;
+    if (s == "nav2") return Radio::Nav2;
+    if (s == "adf" && adfAllowed) return Radio::Adf;
+    f.fail("unknown radio '" + s + (adfAllowed ? "' (nav1, nav2, adf)" : "' (nav1, nav2)"));
+}
+
+// {"ident": "SEA", "near": {...}} or {"frequencyMHz": 116.8} / {"frequencyKHz": 274}, or "SEA".
+sim::RadioTuning tuning(const Field& f, Radio r) {
+    sim::RadioTuning t;
+    if (f.isString()) {
+        t.ident = f.text();
+        return t;
+    }
+    const char* frequencyKey = r == Radio::Adf ? "frequencyKHz" : "frequencyMHz";
+    if (auto ident = f.text("ident")) t.ident = *ident;
+    if (auto near = f.find("near")) t.near = position(*near);
+    if (r == Radio::Adf) {
+        if (auto k = f.number(frequencyKey, 190.0, 1750.0)) t.frequency = *k;
+    } else {
+        if (auto m = f.number(frequencyKey, 108.0, 117.95)) t.frequency = *m;
+    }
+    if (t.ident.empty() == (t.frequency == 0.0))
+        f.fail(std::string("give either 'ident' or '") + frequencyKey + "'");
+    if (t.near && t.ident.empty()) f.fail("'near' goes with 'ident'");
+    return t;
+}
+
+void readAircraft(const Field& f, sim::AircraftState& a) {
+    f.allowOnly({"lat", "lon", "altitudeFt", "headingDeg", "groundSpeedKt", "verticalSpeedFpm"});
+    a.position = sim::LatLon{.latDeg = f["lat"].number(-90.0, 90.0), .lonDeg = f["lon"].number(-180.0, 180.0)};
+    a.altitudeM = f.number("altitudeFt", kMinAltitudeFt, kMaxAltitudeFt).value_or(0.0) * sim::kMetresPerFoot;
+    a.headingDeg = f.number("headingDeg", 0.0, kMaxAngleDeg).value_or(0.0);
+    a.groundSpeedMps = f.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt).value_or(0.0) * kMpsPerKnot;
+    a.verticalSpeedMps =
+        f.number("verticalSpeedFpm", -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm).value_or(0.0) * kMpsPerFpm;
+}
+
+AutopilotAction autopilotFields(const Field& f, std::initializer_list<const char*> extra = {}) {
+    std::vector<const char*> keys = {"lateralMode", "headingBugDeg", "selectedAltitudeFt", "verticalSpeedFpm",
+                                     "altitudeHold"};
+    keys.insert(keys.end(), extra.begin(), extra.end());
+    // allowOnly takes a fixed list; the extended set is checked here.
+    for (const auto& [key, value] : f.json().items()) {
+        if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) != keys.end()) continue;
+        std::string known;
+        for (const char* k : keys) known += (known.empty() ? "" : ", ") + std::string(k);
+        f.fail("unknown field '" + key + "' (known here: " + known + ")");
+    }
+    AutopilotAction a;
+    if (auto m = f.find("lateralMode")) a.lateralMode = lateralMode(*m);
+    a.headingBugDeg = f.number("headingBugDeg", 0.0, kMaxAngleDeg);
+    a.selectedAltitudeFt = f.number("selectedAltitudeFt", kMinAltitudeFt, kMaxAltitudeFt);
+    if (auto v = f.number("verticalSpeedFpm", 20.0, kMaxVerticalSpeedFpm)) a.verticalSpeedMps = *v * kMpsPerFpm;
+    a.altitudeHold = f.boolean("altitudeHold");
+    return a;
+}
+
+void readAutopilot(const Field& f, sim::AutopilotSettings& s) {
+    f.requireObject();
+    const AutopilotAction a = autopilotFields(f);
+    if (a.lateralMode) s.lateral = *a.lateralMode;
+    if (a.headingBugDeg) s.headingBugDeg = *a.headingBugDeg;
+    if (a.selectedAltitudeFt) s.selectedAltitudeFt = *a.selectedAltitudeFt;
+    if (a.verticalSpeedMps) s.verticalSpeedMps = *a.verticalSpeedMps;
+    if (a.altitudeHold) s.altitudeHold = *a.altitudeHold;
+}
+
+void readRadios(const Field& f, sim::RadioSetup& r) {
+    f.allowOnly({"nav1", "nav2", "adf"});
+    const auto nav = [&](const char* key, Radio which, sim::RadioTuning& t, double& courseDeg) {
+        auto n = f.find(key);
+        if (!n) return;
+        if (n->isObject()) {
+            n->allowOnly({"ident", "near", "frequencyMHz", "courseDeg"});
+            if (auto c = n->number("courseDeg", 0.0, kMaxAngleDeg)) courseDeg = *c;
+            if (!n->has("ident") && !n->has("frequencyMHz")) return;  // course alone
+        }
+        t = tuning(*n, which);
+    };
+    nav("nav1", Radio::Nav1, r.nav1, r.nav1CourseDeg);
+    nav("nav2", Radio::Nav2, r.nav2, r.nav2CourseDeg);
+    if (auto a = f.find("adf")) {
+        if (a->isObject()) a->allowOnly({"ident", "near", "frequencyKHz"});
+        r.adf = tuning(*a, Radio::Adf);
+    }
+}
+
+sim::WaypointSetup waypoint(const Field& f) {
+    sim::WaypointSetup w;
+    if (f.isString()) {
+        w.ident = f.text();
+        return w;
+    }
+    f.allowOnly({"ident", "near", "lat", "lon"});
+    if (auto ident = f.text("ident")) w.ident = *ident;
+    if (f.has("lat") || f.has("lon"))
+        w.position = sim::LatLon{.latDeg = f["lat"].number(-90.0, 90.0), .lonDeg = f["lon"].number(-180.0, 180.0)};
+    if (auto near = f.find("near")) w.near = position(*near);
+    if (w.ident.empty() && !w.position) f.fail("a waypoint needs an 'ident' or 'lat' and 'lon'");
+    if (w.position && w.ident.empty()) w.ident = "USER";
+    return w;
+}
+
+void readGps(const Field& f, sim::GpsSetup& g) {
+    f.allowOnly({"flightPlan", "activeWaypoint", "simulatorGps", "simulatorFormatWord", "addon", "addonVersionWord"});
+    if (auto plan = f.find("flightPlan"))
+        for (size_t i = 0; i < plan->size(); ++i) g.flightPlan.push_back(waypoint(plan->at(i)));
+    if (auto a = f.find("activeWaypoint")) {
+        const int n = a->integer(0, 10000);
+        if (static_cast<size_t>(n) >= std::max<size_t>(g.flightPlan.size(), 1))
+            a->fail("waypoint " + std::to_string(n) + " is past the flight plan of " +
+                    std::to_string(g.flightPlan.size()));
+        g.activeWaypoint = static_cast<size_t>(n);
+    }
+    if (auto s = f.boolean("simulatorGps")) g.simulatorGpsInstalled = *s;
+    if (auto w = f.word("simulatorFormatWord")) g.simulatorFormatWord = *w;
+    if (auto a = f.find("addon")) g.addonState = addonState(*a);
+    if (auto w = f.word("addonVersionWord")) g.addonVersionWord = *w;
+}
+
+NavDataChoice navData(const Field& f) {
+    NavDataChoice c;
+    if (f.isString()) {
+        const std::string s = f.text();
+        if (s == "extract") c.source = NavDataChoice::Source::Extract;
+        else if (s == "flightgear") c.source = NavDataChoice::Source::FlightGear;
+        else f.fail("unknown navigation data '" + s + "' (extract, flightgear, or {\"nav\": ..., \"fix\": ...})");
+        return c;
+    }
+    f.allowOnly({"nav", "fix", "fallback"});
+    c.source = NavDataChoice::Source::Files;
+    c.navDat = f["nav"].text();
+    if (auto fix = f.text("fix")) c.fixDat = *fix;
+    if (auto fb = f.find("fallback")) {
+        if (fb->text() != "flightgear") fb->fail("the only fallback is \"flightgear\"");
+        c.fallBackToFlightGear = true;
+    }
+    return c;
+}
+
+// The gauge a click goes to: "ehsi" unless the entry names another.
+std::string clickedGauge(const Field& f) { return f.text("gauge").value_or("ehsi"); }
+
+Action action(const Field& e, const Scenario& s) {
+    const Field kind = e["action"];
+    const std::string a = kind.text();
+    if (a == "click") {
+        e.allowOnly({"at", "action", "note", "control", "count", "gauge"});
+        ClickAction c{.control = e["control"].text(), .count = e.integer("count", 1, kMaxClicks).value_or(1),
+                      .gauge = clickedGauge(e)};
+        if (!controlByName(c.control)) e["control"].fail("unknown control '" + c.control + "' (" + controlNames() + ")");
+        return c;
+    }
+    if (a == "turn") {
+        e.allowOnly({"at", "action", "note", "knob", "clicks", "gauge"});
+        const std::string knob = e["knob"].text();
+        if (knob != "course" && knob != "heading") e["knob"].fail("unknown knob '" + knob + "' (course, heading)");
+        const int clicks = e["clicks"].integer(-kMaxClicks, kMaxClicks);
+        if (clicks == 0) e["clicks"].fail("a turn needs at least one click (positive right, negative left)");
+        return TurnAction{.knob = knob == "course" ? Knob::Course : Knob::Heading, .clicks = clicks,
+                          .gauge = clickedGauge(e)};
+    }
+    if (a == "failure") {
+        e.allowOnly({"at", "action", "note", "id", "on"});
+        return FailureAction{.id = e["id"].integer(0, kMaxFailureId), .on = e.boolean("on").value_or(true)};
+    }
+    if (a == "panelLights") {
+        e.allowOnly({"at", "action", "note", "on"});
+        return PanelLightsAction{.on = e["on"].boolean()};
+    }
+    if (a == "gps") {
+        e.allowOnly({"at", "action", "note", "addon", "addonVersionWord", "simulatorGps", "simulatorFormatWord",
+                     "activeWaypoint", "directTo"});
+        GpsAction g;
+        if (auto st = e.find("addon")) g.addon = addonState(*st);
+        g.addonVersionWord = e.word("addonVersionWord");
+        g.simulatorGps = e.boolean("simulatorGps");
+        g.simulatorFormatWord = e.word("simulatorFormatWord");
+        const auto index = [&](const char* key) -> std::optional<size_t> {
+            auto f = e.find(key);
+            if (!f) return std::nullopt;
+            const int n = f->integer(0, 10000);
+            if (static_cast<size_t>(n) >= s.world.gps.flightPlan.size())
+                f->fail("waypoint " + std::to_string(n) + " is past the flight plan of " +
+                        std::to_string(s.world.gps.flightPlan.size()));
+            return static_cast<size_t>(n);
+        };
+        g.activeWaypoint = index("activeWaypoint");
+        g.directTo = index("directTo");
+        if (!g.addon && !g.addonVersionWord && !g.simulatorGps && !g.simulatorFormatWord && !g.activeWaypoint &&
+            !g.directTo)
+            e.fail("a gps entry changes nothing");
+        return g;
+    }
+    if (a == "autopilot") {
+        AutopilotAction ap = autopilotFields(e, {"at", "action", "note"});
+        if (!ap.lateralMode && !ap.headingBugDeg && !ap.selectedAltitudeFt && !ap.verticalSpeedMps && !ap.altitudeHold)
+            e.fail("an autopilot entry changes nothing");
+        return ap;
+    }
+    if (a == "aircraft") {
+        e.allowOnly({"at", "action", "note", "groundSpeedKt", "verticalSpeedFpm"});
+        AircraftAction ac;
+        if (auto g = e.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt)) ac.groundSpeedMps = *g * kMpsPerKnot;
+        if (auto v = e.number("verticalSpeedFpm", -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm))
+            ac.verticalSpeedMps = *v * kMpsPerFpm;
+        if (!ac.groundSpeedMps && !ac.verticalSpeedMps) e.fail("an aircraft entry changes nothing");
+        return ac;
+    }
+    if (a == "tune") {
+        e.allowOnly({"at", "action", "note", "radio", "ident", "near", "frequencyMHz", "frequencyKHz", "courseDeg"});
+        TuneAction t{.radio = radio(e["radio"], true), .tuning = {}, .courseDeg = {}};
+        if (t.radio == Radio::Adf && e.has("courseDeg")) e["courseDeg"].fail("the ADF has no course");
+        if (e.has(t.radio == Radio::Adf ? "frequencyMHz" : "frequencyKHz"))
+            e.fail(t.radio == Radio::Adf ? "the ADF is tuned in frequencyKHz" : "a NAV radio is tuned in frequencyMHz");
+        t.courseDeg = e.number("courseDeg", 0.0, kMaxAngleDeg);
+        if (e.has("ident") || e.has("frequencyMHz") || e.has("frequencyKHz")) t.tuning = tuning(e, t.radio);
+        else if (e.has("near")) e.fail("'near' goes with 'ident'");
+        if (!t.tuning && !t.courseDeg) e.fail("a tune entry needs 'ident', a frequency or 'courseDeg'");
+        return t;
+    }
+    if (a == "mark") {
+        e.allowOnly({"at", "action", "note", "label"});
+        return MarkAction{.label = e["label"].text()};
+    }
+    kind.fail("unknown action '" + a +
+              "' (click, turn, failure, panelLights, gps, autopilot, aircraft, tune, mark)");
+}
+
+}  // namespace
+
+Scenario parseScenario(const std::string& text, const std::string& source, const std::filesystem::path& baseDir) {
+    const nlohmann::json doc = parseJson(text, source);
+    const Field root(doc, "", source);
+    root.allowOnly({"name", "description", "navdata", "magneticVariationDeg", "panel", "duration", "frameEvery",
+                    "aircraft", "autopilot", "radios", "gps", "panelLights", "failures", "timeline"});
+    Scenario s;
+    s.source = source;
+    s.baseDir = baseDir;
+    s.name = root.text("name").value_or(std::filesystem::path(source).stem().string());
+    if (s.name.find_first_of("/\\") != std::string::npos || s.name == "." || s.name == "..")
+        root["name"].fail("a name must not contain '/' or '\\' (it names the output folder)");
+    s.description = root.text("description").value_or("");
+    if (auto n = root.find("navdata")) s.navData = navData(*n);
+    s.world.magneticVariationDeg = root.number("magneticVariationDeg", -kMaxVariationDeg, kMaxVariationDeg);
+    if (auto p = root.text("panel")) s.panel = baseDir / *p;
+    s.durationS = root["duration"].seconds(kMaxDurationS);
+    if (s.durationS <= 0.0) root["duration"].fail("the flight must last longer than 0 s");
+    if (auto f = root.find("frameEvery")) s.frameEveryS = std::max(f->seconds(kMaxDurationS), kMinFrameEveryS);
+    readAircraft(root["aircraft"], s.world.aircraft);
+    if (auto a = root.find("autopilot")) readAutopilot(*a, s.world.autopilot);
+    if (auto r = root.find("radios")) readRadios(*r, s.world.radios);
+    if (auto g = root.find("gps")) readGps(*g, s.world.gps);
+    s.world.panelLightsOn = root.boolean("panelLights").value_or(false);
+    if (auto f = root.find("failures"))
+        for (size_t i = 0; i < f->size(); ++i) s.world.failures.push_back(f->at(i).integer(0, kMaxFailureId));
+
+    if (auto t = root.find("timeline")) {
+        for (size_t i = 0; i < t->size(); ++i) {
+            const Field e = t->at(i);
+            e.requireObject();
+            const Field at = e["at"];
+            const double timeS = at.seconds(kMaxDurationS);
+            if (timeS > s.durationS) at.fail(clockText(timeS) + " is after the end of the flight (" + clockText(s.durationS) + ")");
+            s.timeline.push_back(TimelineEntry{.timeS = timeS, .action = action(e, s), .path = e.path()});
+        }
+    }
+    std::stable_sort(s.timeline.begin(), s.timeline.end(),
+                     [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
+    return s;
+}
+
+Scenario readScenario(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ScenarioError(file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseScenario(text.str(), file.string(), file.parent_path());
+}
+
+}  // namespace bench::scenario

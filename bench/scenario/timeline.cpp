@@ -1,0 +1,114 @@
+#include "bench/scenario/timeline.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "bench/scenario/json_fields.h"
+
+namespace bench::scenario {
+
+namespace {
+
+// An entry's time as the tick it falls on: the first tick at or after it.
+uint64_t tickOf(double timeS) { return static_cast<uint64_t>(std::ceil(timeS * kTicksPerSecond - 1e-6)); }
+
+constexpr uint64_t kProgressEveryTicks = 180;
+
+void clickControl(Flight& flight, const std::string& gauge, const ControlClick& control, int times) {
+    for (int i = 0; i < times; ++i) flight.click(gauge, control);
+}
+
+void carryOutGps(sim::World& w, const GpsAction& g) {
+    if (g.addonVersionWord) w.setAddonGpsVersionWord(*g.addonVersionWord);
+    if (g.addon) w.setAddonGpsState(*g.addon);
+    if (g.simulatorFormatWord) w.setSimulatorGpsFormatWord(*g.simulatorFormatWord);
+    if (g.simulatorGps) w.setSimulatorGpsInstalled(*g.simulatorGps);
+    if (g.activeWaypoint) w.activateWaypoint(*g.activeWaypoint);
+    if (g.directTo) w.directTo(*g.directTo);
+}
+
+void carryOutAutopilot(sim::World& w, const AutopilotAction& a) {
+    if (a.lateralMode) w.setLateralMode(*a.lateralMode);
+    if (a.headingBugDeg) w.setHeadingBug(*a.headingBugDeg);
+    if (a.selectedAltitudeFt) w.setSelectedAltitude(*a.selectedAltitudeFt);
+    if (a.verticalSpeedMps) w.setAutopilotVerticalSpeed(*a.verticalSpeedMps);
+    if (a.altitudeHold) w.setAltitudeHold(*a.altitudeHold);
+}
+
+void carryOutTune(sim::World& w, const TuneAction& t) {
+    const int receiver = t.radio == Radio::Nav2 ? 2 : 1;
+    if (t.tuning) {
+        if (t.radio == Radio::Adf) w.tuneAdf(*t.tuning);
+        else w.tuneNav(receiver, *t.tuning);
+    }
+    if (t.courseDeg) w.setNavCourse(receiver, *t.courseDeg);
+}
+
+}  // namespace
+
+sim::WorldSetup worldSetup(const Scenario& scenario) {
+    sim::WorldSetup setup = scenario.world;
+    setup.navData = loadNavData(scenario);
+    setup.navDataPaths.reset();
+    return setup;
+}
+
+void carryOut(Flight& flight, const Scenario& scenario, const TimelineEntry& entry) {
+    sim::World& w = flight.world();
+    try {
+        std::visit(
+            [&](const auto& a) {
+                using A = std::decay_t<decltype(a)>;
+                if constexpr (std::is_same_v<A, ClickAction>) {
+                    clickControl(flight, a.gauge, *controlByName(a.control), a.count);
+                } else if constexpr (std::is_same_v<A, TurnAction>) {
+                    clickControl(flight, a.gauge, knobClick(a.knob, a.clicks), std::abs(a.clicks));
+                } else if constexpr (std::is_same_v<A, FailureAction>) {
+                    w.setFailure(a.id, a.on);
+                } else if constexpr (std::is_same_v<A, PanelLightsAction>) {
+                    w.setPanelLights(a.on);
+                } else if constexpr (std::is_same_v<A, GpsAction>) {
+                    carryOutGps(w, a);
+                } else if constexpr (std::is_same_v<A, AutopilotAction>) {
+                    carryOutAutopilot(w, a);
+                } else if constexpr (std::is_same_v<A, AircraftAction>) {
+                    if (a.groundSpeedMps) w.setGroundSpeed(*a.groundSpeedMps);
+                    if (a.verticalSpeedMps) w.setVerticalSpeed(*a.verticalSpeedMps);
+                } else if constexpr (std::is_same_v<A, TuneAction>) {
+                    carryOutTune(w, a);
+                } else {
+                    static_assert(std::is_same_v<A, MarkAction>);
+                }
+            },
+            entry.action);
+    } catch (const ScenarioError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ScenarioError(scenario.source + ": " + entry.path + " (" + actionName(entry.action) + " at " +
+                            clockText(entry.timeS) + "): " + e.what());
+    }
+}
+
+void fly(Flight& flight, const Scenario& scenario, FlightObserver& observer, const std::function<void(double)>& progress) {
+    const uint64_t lastTick = tickOf(scenario.durationS);
+    size_t next = 0;
+    for (;;) {
+        const uint64_t now = flight.ticks();
+        size_t marksFrom = next;
+        for (; next < scenario.timeline.size() && tickOf(scenario.timeline[next].timeS) <= now; ++next) {
+            carryOut(flight, scenario, scenario.timeline[next]);
+            observer.acted(flight, scenario.timeline[next]);
+        }
+        flight.runPasses();
+        observer.ticked(flight);
+        for (; marksFrom < next; ++marksFrom)
+            if (const auto* m = std::get_if<MarkAction>(&scenario.timeline[marksFrom].action)) observer.marked(flight, m->label);
+        if (progress && now % kProgressEveryTicks == 0) progress(static_cast<double>(now) / static_cast<double>(lastTick));
+        if (now >= lastTick) break;
+        flight.step();
+    }
+    if (progress) progress(1.0);
+}
+
+}  // namespace bench::scenario

@@ -1,0 +1,36 @@
+// Flying a scenario: the flight ticks from 0 to the scenario's duration, and each timeline
+// entry is carried out at the first tick at or after its time, before that tick's passes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "bench/scenario/flight.h"
+#include "bench/scenario/scenario.h"
+
+namespace bench::scenario {
+
+// What watches a flight: the trace, the pictures, the tests.
+class FlightObserver {
+public:
+    virtual ~FlightObserver() = default;
+    // After each tick's passes (tick 0 included).
+    virtual void ticked(Flight&) {}
+    // After the passes of the tick at which a mark entry falls.
+    virtual void marked(Flight&, const std::string& /*label*/) {}
+    // Just after an entry has been carried out (before the tick's passes).
+    virtual void acted(Flight&, const TimelineEntry&) {}
+};
+
+// The world setup of a scenario with its navigation data loaded (and its stations checked).
+sim::WorldSetup worldSetup(const Scenario& scenario);
+
+// Carries out one entry. Marks do nothing here. Throws ScenarioError naming the scenario file and
+// the entry when the world refuses it.
+void carryOut(Flight& flight, const Scenario& scenario, const TimelineEntry& entry);
+
+// Flies the whole scenario; `progress` (when given) hears the share done, 0 to 1, now and then.
+void fly(Flight& flight, const Scenario& scenario, FlightObserver& observer,
+         const std::function<void(double)>& progress = {});
+
+}  // namespace bench::scenario
