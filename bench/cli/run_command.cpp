@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -212,7 +211,8 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     const fs::path outDir = a.out.value_or(fs::path("out") / s.name);
     fs::create_directories(outDir);
 
-    Flight flight(panel, a.gauges.value_or(defaultGaugesDir()), worldSetup(s));
+    const std::unique_ptr<Flight> flying = makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s);
+    Flight& flight = *flying;
     std::ofstream traceFile(outDir / "trace.csv");
     if (!traceFile) throw std::runtime_error((outDir / "trace.csv").string() + ": cannot be written");
     TraceWriter trace(traceFile, a.traceEveryS);

@@ -17,6 +17,7 @@ constexpr size_t kMaxFailureRecords = 64;
 constexpr size_t kMaxMouseRecords = 256;
 constexpr size_t kTextGuardBytes = 16;
 constexpr char kGuardByte = static_cast<char>(0xA5);
+constexpr size_t kMaxProblems = 100;  // a long run repeats the same problem: keep the first ones
 
 PanelHost& host() {
     if (!activeHost) throw std::logic_error("a gauge module called a panel service with no host active");
@@ -94,10 +95,10 @@ const Frame& PanelHost::pass(GaugeInstance& gauge) {
     GAUGEHDR* d = gauge.descriptor_;
     d->update();
     if (d->serviceCallback) d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0);
-    frame_ = Frame{};
-    frame_.gauge = d->name;
+    gauge.frame_.gauge = d->name;
+    plotting_ = &gauge.frame_;
     d->draw();
-    gauge.frame_ = frame_;
+    plotting_ = nullptr;
     return gauge.frame_;
 }
 
@@ -124,8 +125,10 @@ ClickResult PanelHost::click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_
     return result;
 }
 
-std::vector<ELEMENT_HEADER*> PanelHost::chain(ELEMENT_HEADER* root) {
-    std::vector<ELEMENT_HEADER*> order;
+const std::vector<PanelHost::ChainLink>& PanelHost::chain(ELEMENT_HEADER* root) {
+    auto cached = chains_.find(root);
+    if (cached != chains_.end()) return cached->second;
+    std::vector<ChainLink>& order = chains_[root];
     std::set<ELEMENT_HEADER*> seen;
     std::vector<ELEMENT_HEADER*> pending{root};
     // Depth first: an element, then each element of its next list with that one's own list.
@@ -137,7 +140,7 @@ std::vector<ELEMENT_HEADER*> PanelHost::chain(ELEMENT_HEADER* root) {
             problems_.push_back("element chain loops or is longer than " + std::to_string(kMaxChainLength));
             break;
         }
-        order.push_back(element);
+        order.push_back({element, &elements_[element]});
         if (element->nextList) {
             size_t count = 0;
             while (element->nextList[count] && count < kMaxChainLength) ++count;
@@ -152,8 +155,9 @@ void PanelHost::refresh(SimVar& var) {
 }
 
 void PanelHost::installElements(ELEMENT_HEADER* root) {
-    for (ELEMENT_HEADER* element : chain(root)) {
-        ElementState& state = elements_[element];
+    for (const ChainLink& link : chain(root)) {
+        ELEMENT_HEADER* element = link.element;
+        ElementState& state = *link.state;
         if (element->kind == ELEMENT_KIND_STRING) {
             auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
             if (state.buffer.empty()) {
@@ -166,7 +170,7 @@ void PanelHost::installElements(ELEMENT_HEADER* root) {
 }
 
 void PanelHost::updateElements(ELEMENT_HEADER* root) {
-    for (ELEMENT_HEADER* element : chain(root)) updateElement(element, elements_[element]);
+    for (const ChainLink& link : chain(root)) updateElement(link.element, *link.state);
 }
 
 void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
@@ -218,8 +222,18 @@ void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
     current_ = nullptr;
 }
 
-ElementFrame PanelHost::describe(ELEMENT_HEADER* element, int index, ElementState& state) {
-    ElementFrame f;
+void PanelHost::describe(ELEMENT_HEADER* element, int index, ElementState& state, ElementFrame& f) {
+    // Start afresh but keep the texts' and lists' storage: a pass allocates nothing once warm.
+    std::string text = std::move(f.text);
+    std::string fontFace = std::move(f.fontFace);
+    std::vector<int32_t> failureKeys = std::move(f.failureKeys);
+    f = ElementFrame{};
+    f.text = std::move(text);
+    f.text.clear();
+    f.fontFace = std::move(fontFace);
+    f.fontFace.clear();
+    f.failureKeys = std::move(failureKeys);
+    f.failureKeys.clear();
     f.index = index;
     f.kind = element->kind;
     f.bitmapId = element->bitmapId;
@@ -290,7 +304,8 @@ ElementFrame PanelHost::describe(ELEMENT_HEADER* element, int index, ElementStat
                 for (size_t i = limit; i < state.buffer.size(); ++i) guardIntact = guardIntact && state.buffer[i] == kGuardByte;
                 if (length == limit || !guardIntact) {
                     f.textOverrun = true;
-                    problems_.push_back("element " + std::to_string(index) + " of " + frame_.gauge +
+                    const std::string gauge = element->gauge && element->gauge->name ? element->gauge->name : "?";
+                    if (problems_.size() < kMaxProblems) problems_.push_back("element " + std::to_string(index) + " of " + gauge +
                                         " wrote past its " + std::to_string(e->maxChars) + " characters");
                     for (size_t i = limit; i < state.buffer.size(); ++i) state.buffer[i] = kGuardByte;
                     state.buffer[e->maxChars] = '\0';
@@ -302,13 +317,14 @@ ElementFrame PanelHost::describe(ELEMENT_HEADER* element, int index, ElementStat
         default:
             break;
     }
-    return f;
 }
 
 void PanelHost::plotElements(ELEMENT_HEADER* root) {
-    int index = 0;
-    for (ELEMENT_HEADER* element : chain(root)) {
-        frame_.elements.push_back(describe(element, index++, elements_[element]));
+    Frame& frame = plotting_ ? *plotting_ : scratchFrame_;
+    const std::vector<ChainLink>& links = chain(root);
+    frame.elements.resize(links.size());
+    for (size_t i = 0; i < links.size(); ++i) {
+        describe(links[i].element, static_cast<int>(i), *links[i].state, frame.elements[i]);
     }
 }
 

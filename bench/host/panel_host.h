@@ -93,12 +93,17 @@ private:
         int lookups = 0;
     };
 
-    std::vector<ELEMENT_HEADER*> chain(ELEMENT_HEADER* root);
+    struct ChainLink {
+        ELEMENT_HEADER* element;
+        ElementState* state;
+    };
+    // The drawing order from a root, walked once: the records are static data.
+    const std::vector<ChainLink>& chain(ELEMENT_HEADER* root);
     void installElements(ELEMENT_HEADER* root);
     void updateElements(ELEMENT_HEADER* root);
     void plotElements(ELEMENT_HEADER* root);
     void updateElement(ELEMENT_HEADER* element, ElementState& state);
-    ElementFrame describe(ELEMENT_HEADER* element, int index, ElementState& state);
+    void describe(ELEMENT_HEADER* element, int index, ElementState& state, ElementFrame& f);
     void refresh(SimVar& var);
 
     PANELS table_{};
@@ -110,10 +115,12 @@ private:
     std::vector<std::unique_ptr<ModuleFile>> modules_;
     std::vector<std::unique_ptr<GaugeInstance>> gauges_;
     std::map<ELEMENT_HEADER*, ElementState> elements_;
+    std::map<ELEMENT_HEADER*, std::vector<ChainLink>> chains_;
     std::vector<std::string> problems_;
     uint64_t lookupCount_ = 0;
     ElementState* current_ = nullptr;  // element whose callback runs now
-    Frame frame_;
+    Frame* plotting_ = nullptr;        // the frame the draw pass fills
+    Frame scratchFrame_;               // for a draw outside pass()
 };
 
 // One gauge placed on the panel.

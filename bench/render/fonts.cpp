@@ -145,3 +145,8 @@ std::string describe(const FontChoice& choice) {
 }
 
 }  // namespace bench
+
+// Fontconfig 2.14 loses a few bytes of its own configuration while it parses it (FcInit, on the
+// first font asked for); nothing of ours can free them. Leak checking ignores that one place.
+// Weak, so that a program with suppressions of its own keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -38,8 +38,6 @@ std::pair<int, int> faceSize(const ModuleFile& module, GAUGEHDR* descriptor) {
     return {side, side};
 }
 
-sim::ValueKind worldKind(const sim::TokenValue& v) { return v.kind; }
-
 }  // namespace
 
 std::optional<std::filesystem::path> moduleFile(const std::filesystem::path& gaugesDir, const std::string& module) {
@@ -127,7 +125,7 @@ void Flight::runPasses() {
     for (int32_t token : world_->suppliedTokens()) {
         const std::optional<sim::TokenValue> v = world_->token(token);
         if (!v) continue;
-        switch (worldKind(*v)) {
+        switch (v->kind) {
         case sim::ValueKind::Float: store.setFloat(token, v->number); break;
         case sim::ValueKind::Enumeration:
         case sim::ValueKind::Flags: store.setWord(token, v->word); break;

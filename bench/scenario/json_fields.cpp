@@ -190,24 +190,56 @@ std::string clockText(double seconds) {
     return out;
 }
 
+namespace {
+
+constexpr int kMaxNestingDepth = 64;  // far beyond any scenario; keeps the recursive reader safe
+
+// Where the nesting of [ and { first goes deeper than the limit, if it does.
+std::optional<size_t> tooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNestingDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string place(const std::string& text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < std::min(offset, text.size()); ++i) {
+        if (text[i] == '\n') { ++line; column = 1; }
+        else ++column;
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+}  // namespace
+
 nlohmann::json parseJson(const std::string& text, const std::string& source) {
+    if (const auto at = tooDeep(text))
+        throw ScenarioError(source + ":" + place(text, *at) + ": nested more than " + std::to_string(kMaxNestingDepth) +
+                            " levels deep");
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         // Line and column of the byte where the reader stopped (e.byte counts from 1).
-        const size_t stop = std::min(e.byte == 0 ? size_t{0} : e.byte - 1, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < stop; ++i) {
-            if (text[i] == '\n') { ++line; column = 1; }
-            else ++column;
-        }
+        const size_t stop = e.byte == 0 ? size_t{0} : e.byte - 1;
         std::string what = e.what();
         // nlohmann's own message repeats the place: keep only what is wrong.
         if (const size_t p = what.find(": "); p != std::string::npos && what.rfind("[json.exception", 0) == 0) {
             what = what.substr(p + 2);
         }
-        throw ScenarioError(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                            ": not valid JSON: " + what);
+        throw ScenarioError(source + ":" + place(text, stop) + ": not valid JSON: " + what);
     }
 }
 

@@ -34,6 +34,30 @@ void checkTuning(const Scenario& s, const sim::NavDatabase& data, const sim::Rad
                             " nm of " + describe(near) + " in the navigation data");
 }
 
+void checkFlightPlan(const Scenario& s, const sim::NavDatabase& data) {
+    const std::vector<sim::WaypointSetup>& plan = s.world.gps.flightPlan;
+    sim::LatLon previous = s.world.aircraft.position;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const sim::WaypointSetup& w = plan[i];
+        if (w.position) {
+            previous = *w.position;
+            continue;
+        }
+        const sim::LatLon near = w.near.value_or(previous);
+        const sim::Fix* f = data.findFix(w.ident, near);
+        const sim::Station* st = data.findStation(
+            w.ident, {sim::StationKind::Vor, sim::StationKind::Ndb, sim::StationKind::Dme, sim::StationKind::StandaloneDme},
+            near);
+        if (f == nullptr && st == nullptr)
+            throw ScenarioError(s.source + ": gps.flightPlan[" + std::to_string(i) + "]: no fix or navaid '" + w.ident +
+                                "' within " + std::to_string(static_cast<int>(sim::NavDatabase::kDefaultSearchNm)) +
+                                " nm of " + describe(near) + " in the navigation data");
+        const bool fixNearer = f != nullptr && (st == nullptr || sim::approxDistanceM(near, f->position) <=
+                                                                     sim::approxDistanceM(near, st->position));
+        previous = fixNearer ? f->position : st->position;
+    }
+}
+
 }  // namespace
 
 const std::string& builtInScenarioText() {
@@ -96,6 +120,7 @@ void checkStations(const Scenario& s, const sim::NavDatabase& data) {
     checkTuning(s, data, s.world.radios.nav1, Radio::Nav1, "radios.nav1");
     checkTuning(s, data, s.world.radios.nav2, Radio::Nav2, "radios.nav2");
     checkTuning(s, data, s.world.radios.adf, Radio::Adf, "radios.adf");
+    checkFlightPlan(s, data);
     for (const TimelineEntry& e : s.timeline)
         if (const auto* t = std::get_if<TuneAction>(&e.action); t && t->tuning)
             checkTuning(s, data, *t->tuning, t->radio, e.path);

@@ -54,6 +54,16 @@ sim::WorldSetup worldSetup(const Scenario& scenario) {
     return setup;
 }
 
+std::unique_ptr<Flight> makeFlight(const PanelConfig& panel, const std::filesystem::path& gaugesDir,
+                                   const Scenario& scenario) {
+    sim::WorldSetup setup = worldSetup(scenario);
+    try {
+        return std::make_unique<Flight>(panel, gaugesDir, setup);
+    } catch (const sim::SetupError& e) {
+        throw ScenarioError(scenario.source + ": the flight cannot start: " + e.what());
+    }
+}
+
 void carryOut(Flight& flight, const Scenario& scenario, const TimelineEntry& entry) {
     sim::World& w = flight.world();
     try {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "bench/scenario/flight.h"
@@ -24,6 +25,11 @@ public:
 
 // The world setup of a scenario with its navigation data loaded (and its stations checked).
 sim::WorldSetup worldSetup(const Scenario& scenario);
+
+// The flight of a scenario on a panel. The world's refusals (sim::SetupError) come out as
+// ScenarioError naming the scenario file.
+std::unique_ptr<Flight> makeFlight(const PanelConfig& panel, const std::filesystem::path& gaugesDir,
+                                   const Scenario& scenario);
 
 // Carries out one entry. Marks do nothing here. Throws ScenarioError naming the scenario file and
 // the entry when the world refuses it.

@@ -52,11 +52,15 @@ ElevationResult elevation(LatLon origin, double originHeightM, LatLon target, do
     r.horizontalM = std::hypot(east, north);
     r.slantM = std::hypot(r.horizontalM, up);
     r.elevationDeg = std::atan2(up, r.horizontalM) * kDegPerRad;
+    r.azimuthDeg = wrap360(std::atan2(east, north) * kDegPerRad);
     return r;
 }
 
 CrossTrack crossTrack(LatLon lineStart, double lineAzimuthDeg, LatLon point) {
-    const GeodesicResult toPoint = inverse(lineStart, point);
+    return crossTrack(inverse(lineStart, point), lineAzimuthDeg);
+}
+
+CrossTrack crossTrack(const GeodesicResult& toPoint, double lineAzimuthDeg) {
     const double angularDistance = toPoint.distanceM / kMeanEarthRadiusM;
     const double angleOff = (toPoint.azimuthDeg - lineAzimuthDeg) * kRadPerDeg;
     const double xt = std::asin(std::sin(angularDistance) * std::sin(angleOff));

@@ -9,6 +9,7 @@ namespace bench::sim {
 struct LatLon {
     double latDeg = 0.0;
     double lonDeg = 0.0;
+    bool operator==(const LatLon&) const = default;
 };
 
 // Angle reduced into [0, 360).
@@ -36,6 +37,9 @@ struct ElevationResult {
     double elevationDeg = 0.0;
     double horizontalM = 0.0;
     double slantM = 0.0;
+    // Direction of the target in that plane, true. Within a few hundred nautical miles it
+    // differs from the geodesic's azimuth by far less than a hundredth of a degree.
+    double azimuthDeg = 0.0;
 };
 ElevationResult elevation(LatLon origin, double originHeightM, LatLon target, double targetHeightM);
 
@@ -48,6 +52,8 @@ struct CrossTrack {
     double alongM = 0.0;
 };
 CrossTrack crossTrack(LatLon lineStart, double lineAzimuthDeg, LatLon point);
+// The same from the geodesic already solved from `lineStart` to the point.
+CrossTrack crossTrack(const GeodesicResult& lineStartToPoint, double lineAzimuthDeg);
 
 // Roughly the distance between two points, cheap: equirectangular, for nearest-neighbour searches.
 double approxDistanceM(LatLon a, LatLon b);

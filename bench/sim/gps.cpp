@@ -17,29 +17,40 @@ GpsNavigator::GpsNavigator(std::vector<Waypoint> plan, LatLon aircraft) : plan_(
 }
 
 void GpsNavigator::activate(size_t index, LatLon aircraft) {
-    if (index >= plan_.size()) throw std::out_of_range("waypoint " + std::to_string(index) + " is past the flight plan");
-    active_ = index;
-    legStart_ = index == 0 ? aircraft : plan_[index - 1].position;
+    requireInPlan(index);
+    startLeg(index, index == 0 ? aircraft : plan_[index - 1].position);
 }
 
 void GpsNavigator::directTo(size_t index, LatLon aircraft) {
-    activate(index, aircraft);
-    legStart_ = aircraft;
+    requireInPlan(index);
+    startLeg(index, aircraft);
+}
+
+void GpsNavigator::requireInPlan(size_t index) const {
+    if (index >= plan_.size()) throw std::out_of_range("waypoint " + std::to_string(index) + " is past the flight plan");
+}
+
+// The leg's own geometry is fixed until the next leg starts: solved once here.
+void GpsNavigator::startLeg(size_t index, LatLon from) {
+    active_ = index;
+    legStart_ = from;
+    leg_ = inverse(legStart_, plan_[active_].position);
+    toActive_.reset();
+}
+
+const GeodesicResult& GpsNavigator::toActive(LatLon aircraft) const {
+    if (!toActive_ || toActive_->first != aircraft)
+        toActive_.emplace(aircraft, inverse(aircraft, plan_[active_].position));
+    return toActive_->second;
 }
 
 bool GpsNavigator::passedActive(LatLon aircraft) const {
-    const LatLon target = plan_[active_].position;
-    const GeodesicResult leg = inverse(legStart_, target);
-    if (leg.distanceM < kZeroLegM) return true;
-    const double bearingDeg = inverse(aircraft, target).azimuthDeg;
-    return std::fabs(wrap180(bearingDeg - leg.azimuthAtEndDeg)) > 90.0;
+    if (leg_.distanceM < kZeroLegM) return true;
+    return std::fabs(wrap180(toActive(aircraft).azimuthDeg - leg_.azimuthAtEndDeg)) > 90.0;
 }
 
 void GpsNavigator::update(LatLon aircraft) {
-    while (active_ + 1 < plan_.size() && passedActive(aircraft)) {
-        legStart_ = plan_[active_].position;
-        ++active_;
-    }
+    while (active_ + 1 < plan_.size() && passedActive(aircraft)) startLeg(active_ + 1, plan_[active_].position);
 }
 
 GpsGuidance GpsNavigator::guidance(LatLon aircraft) const {
@@ -49,37 +60,33 @@ GpsGuidance GpsNavigator::guidance(LatLon aircraft) const {
     g.active = true;
     g.activeIndex = active_;
     g.ident = wp.ident.c_str();
-    const GeodesicResult toWp = inverse(aircraft, wp.position);
+    const GeodesicResult& toWp = toActive(aircraft);
     g.distanceM = toWp.distanceM;
     g.bearingTrueDeg = toWp.azimuthDeg;
-    const GeodesicResult leg = inverse(legStart_, wp.position);
-    if (leg.distanceM < kZeroLegM) {
+    if (leg_.distanceM < kZeroLegM) {
         g.desiredTrackTrueDeg = toWp.azimuthDeg;
         g.to = true;
         return g;
     }
-    const CrossTrack ct = crossTrack(legStart_, leg.azimuthDeg, aircraft);
+    const CrossTrack ct = crossTrack(legStart_, leg_.azimuthDeg, aircraft);
     g.crossTrackRightM = ct.offsetRightM;
-    const double alongM = std::clamp(ct.alongM, 0.0, leg.distanceM);
-    double trackDeg = leg.azimuthDeg;
-    direct(legStart_, leg.azimuthDeg, alongM, &trackDeg);
+    const double alongM = std::clamp(ct.alongM, 0.0, leg_.distanceM);
+    double trackDeg = leg_.azimuthDeg;
+    direct(legStart_, leg_.azimuthDeg, alongM, &trackDeg);
     g.desiredTrackTrueDeg = trackDeg;
-    g.to = std::fabs(wrap180(toWp.azimuthDeg - leg.azimuthAtEndDeg)) <= 90.0;
+    g.to = std::fabs(wrap180(toWp.azimuthDeg - leg_.azimuthAtEndDeg)) <= 90.0;
     return g;
 }
 
-SimulatorGps::SimulatorGps(GpsNavigator navigator, bool installed, uint32_t formatWord)
-    : navigator_(std::move(navigator)), installed_(installed) {
+SimulatorGps::SimulatorGps(bool installed, uint32_t formatWord) : installed_(installed) {
     block_.formatWord = formatWord;
 }
 
-void SimulatorGps::update(LatLon aircraft) {
-    navigator_.update(aircraft);
-    block_.dataValidWord = navigator_.plan().empty() ? 0u : 1u;
+void SimulatorGps::update(const GpsNavigator& navigator) {
+    block_.dataValidWord = navigator.plan().empty() ? 0u : 1u;
 }
 
-AddonGps::AddonGps(GpsNavigator navigator, AddonGpsState state, uint32_t versionWord)
-    : navigator_(std::move(navigator)), state_(state) {
+AddonGps::AddonGps(AddonGpsState state, uint32_t versionWord) : state_(state) {
     block_.versionWord = versionWord;
     block_.waypointName = "";
     setState(state);
@@ -90,9 +97,7 @@ void AddonGps::setState(AddonGpsState state) {
     block_.activeWord = state == AddonGpsState::Active ? 1u : 0u;
 }
 
-void AddonGps::update(LatLon aircraft, double variationDeg) {
-    navigator_.update(aircraft);
-    const GpsGuidance g = navigator_.guidance(aircraft);
+void AddonGps::update(const GpsGuidance& g, double variationDeg) {
     block_.waypointDistanceNm = g.distanceM / kMetresPerNm;
     block_.waypointBearingDeg = g.active ? wrap360(g.bearingTrueDeg - variationDeg) : 0.0;
     block_.desiredCourseDeg = g.active ? wrap360(g.desiredTrackTrueDeg - variationDeg) : 0.0;

@@ -1,11 +1,14 @@
 // GPS navigation along a flight plan, and the two GPS units of the simulated aircraft: the
 // simulator's own GPS (which registers "FS2002 GPS DATA" and delivers its numbers as tokens) and
-// an add-on GPS unit (which publishes "RXP GPS DATA"). Each unit flies its own copy of the plan.
+// an add-on GPS unit (which publishes "RXP GPS DATA"). Both units fly the scenario's one plan and
+// are always activated alike, so they share one navigator: the world's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/sim/geo.h"
@@ -53,28 +56,32 @@ public:
     size_t activeIndex() const { return active_; }
 
 private:
+    void requireInPlan(size_t index) const;
+    void startLeg(size_t index, LatLon from);
     bool passedActive(LatLon aircraft) const;
+    const GeodesicResult& toActive(LatLon aircraft) const;
 
     std::vector<Waypoint> plan_;
     size_t active_ = 0;
     LatLon legStart_;
+    GeodesicResult leg_;  // from legStart_ to the active waypoint
+    // The geodesic from the aircraft to the active waypoint, kept for the position it was solved
+    // for: sequencing and guidance at one position share it.
+    mutable std::optional<std::pair<LatLon, GeodesicResult>> toActive_;
 };
 
 // The simulator's own GPS. Its block is registered while the unit is installed; dataValidWord
 // is 1 while a flight plan is loaded.
 class SimulatorGps {
 public:
-    SimulatorGps(GpsNavigator navigator, bool installed, uint32_t formatWord);
-    void update(LatLon aircraft);  // sequencing and block words
+    SimulatorGps(bool installed, uint32_t formatWord);
+    void update(const GpsNavigator& navigator);  // block words
 
-    GpsNavigator& navigator() { return navigator_; }
-    const GpsNavigator& navigator() const { return navigator_; }
     FsGpsDataBlock* block() { return installed_ ? &block_ : nullptr; }
     void setInstalled(bool installed) { installed_ = installed; }
     void setFormatWord(uint32_t word) { block_.formatWord = word; }
 
 private:
-    GpsNavigator navigator_;
     bool installed_;
     FsGpsDataBlock block_{};
 };
@@ -87,18 +94,16 @@ enum class AddonGpsState { NotInstalled, Inactive, Active };
 // opposite sign to the simulator's cross-track token).
 class AddonGps {
 public:
-    AddonGps(GpsNavigator navigator, AddonGpsState state, uint32_t versionWord);
-    void update(LatLon aircraft, double variationDeg);
+    AddonGps(AddonGpsState state, uint32_t versionWord);
+    // Fills the block from the navigator's guidance (bearings and tracks true).
+    void update(const GpsGuidance& guidance, double variationDeg);
 
-    GpsNavigator& navigator() { return navigator_; }
-    const GpsNavigator& navigator() const { return navigator_; }
     RxpGpsDataBlock* block() { return state_ == AddonGpsState::NotInstalled ? nullptr : &block_; }
     AddonGpsState state() const { return state_; }
     void setState(AddonGpsState state);
     void setVersionWord(uint32_t word) { block_.versionWord = word; }
 
 private:
-    GpsNavigator navigator_;
     AddonGpsState state_;
     RxpGpsDataBlock block_{};
 };

@@ -17,6 +17,10 @@ double clampUnits(double units, double fullScale) {
 
 bool inRange(double distanceM, const Station& s) { return distanceM <= s.rangeNm * kMetresPerNm; }
 
+// The cheap distance of NearestSearch (a sphere of the mean radius) stays within 1 % of the
+// geodesic over a few kilometres anywhere on the ellipsoid.
+constexpr double kApproxDistanceSlack = 1.02;
+
 const Station* resolve(const NavDatabase& db, Tuning tuning, std::initializer_list<StationKind> kinds,
                        LatLon at) {
     if (tuning.station != nullptr) return tuning.station;
@@ -43,7 +47,20 @@ void receiveVor(const Station& s, const GeodesicResult& fromStation, double cour
     ind.deviationUnits =
         clampUnits(angleOffDeg / kVorFullScaleDeg * kLateralFullScaleUnits, kLateralFullScaleUnits);
     ind.courseLineTrueDeg = wrap360(courseDeg + variation);
-    ind.offsetRightM = crossTrack(s.position, ind.courseLineTrueDeg, ac.position).offsetRightM;
+    ind.offsetRightM = crossTrack(fromStation, ind.courseLineTrueDeg).offsetRightM;
+}
+
+// In front of a glideslope antenna: the geodesic from it to the aircraft leaves within 90
+// degrees of the reverse approach course. The direction in the antenna's level frame answers the
+// same unless the aircraft is almost abeam or above the antenna; only then is the geodesic solved.
+constexpr double kAbeamMarginDeg = 1.0;
+constexpr double kOverheadM = 100.0;
+
+bool inFrontOfAntenna(const Station& gs, const ElevationResult& seen, LatLon aircraft) {
+    const double outboundDeg = gs.courseTrueDeg + 180.0;
+    const double offDeg = std::fabs(wrap180(seen.azimuthDeg - outboundDeg));
+    if (seen.horizontalM > kOverheadM && std::fabs(offDeg - 90.0) > kAbeamMarginDeg) return offDeg < 90.0;
+    return std::fabs(wrap180(inverse(gs.position, aircraft).azimuthDeg - outboundDeg)) < 90.0;
 }
 
 // The glideslope is received in front of its antenna, within its range, while the localizer
@@ -52,10 +69,8 @@ void receiveVor(const Station& s, const GeodesicResult& fromStation, double cour
 void receiveGlideslope(const Station& gs, double localizerOffCourseDeg, const AircraftFix& ac, NavIndication& ind) {
     const ElevationResult e =
         elevation(gs.position, gs.elevationFt * kMetresPerFoot, ac.position, ac.altitudeM);
-    const double azimuthDeg = inverse(gs.position, ac.position).azimuthDeg;
-    const bool inFront = std::fabs(wrap180(azimuthDeg - (gs.courseTrueDeg + 180.0))) < 90.0;
     ind.glideslopeHorizontalM = e.horizontalM;
-    if (!inFront || std::fabs(localizerOffCourseDeg) > kGlideslopeCoverageDeg || !inRange(e.horizontalM, gs)) return;
+    if (!inFrontOfAntenna(gs, e, ac.position) || std::fabs(localizerOffCourseDeg) > kGlideslopeCoverageDeg || !inRange(e.horizontalM, gs)) return;
     ind.glideslopeFlag = 1.0;
     ind.glideslopeErrorDeg = e.elevationDeg - gs.glideslopeAngleDeg;
     ind.glideslopeUnits = clampUnits(
@@ -64,7 +79,8 @@ void receiveGlideslope(const Station& gs, double localizerOffCourseDeg, const Ai
 
 void receiveLocalizer(const NavDatabase& db, const Station& s, const GeodesicResult& fromStation,
                       double courseDeg, const AircraftFix& ac, NavIndication& ind) {
-    const double bearingToTrueDeg = inverse(ac.position, s.position).azimuthDeg;
+    // The bearing to the station: the geodesic from it, reversed at the aircraft.
+    const double bearingToTrueDeg = wrap360(fromStation.azimuthAtEndDeg + 180.0);
     ind.relativeBearingDeg = wrap360(bearingToTrueDeg - (ac.headingDeg + ac.variationDeg));
     ind.toFrom = toFrom(bearingToTrueDeg - ac.variationDeg, courseDeg);
     // The needle follows the side of the course line the aircraft is on, in front of the antenna
@@ -76,7 +92,7 @@ void receiveLocalizer(const NavDatabase& db, const Station& s, const GeodesicRes
     ind.deviationUnits = clampUnits(angleOffDeg / kLocalizerFullScaleDeg * kLateralFullScaleUnits,
                                     kLateralFullScaleUnits);
     ind.courseLineTrueDeg = s.courseTrueDeg;
-    ind.offsetRightM = crossTrack(s.position, s.courseTrueDeg, ac.position).offsetRightM;
+    ind.offsetRightM = crossTrack(fromStation, s.courseTrueDeg).offsetRightM;
     ind.receiverCode = RECEIVER_CODE_LOCALIZER;
     ind.glideslope = db.glideslopeFor(s);
     if (ind.glideslope != nullptr) {
@@ -149,8 +165,11 @@ uint32_t MarkerReceiver::state(const AircraftFix& aircraft) const {
         if (search.squaredAngle(m->position) > NearestSearch::squaredAngleOf(searchM)) continue;
         const double heightM = aircraft.altitudeM - m->elevationFt * kMetresPerFoot;
         if (heightM <= 0.0 || heightM >= ceilingM) continue;
+        const double coneRadiusM = heightM * coneSlope;
+        if (search.squaredAngle(m->position) > NearestSearch::squaredAngleOf(coneRadiusM * kApproxDistanceSlack))
+            continue;  // surely outside the cone: no geodesic needed
         const double horizontalM = inverse(m->position, aircraft.position).distanceM;
-        if (horizontalM >= heightM * coneSlope || horizontalM >= nearestM) continue;
+        if (horizontalM >= coneRadiusM || horizontalM >= nearestM) continue;
         nearestM = horizontalM;
         result = static_cast<uint32_t>(m->kind) - static_cast<uint32_t>(StationKind::OuterMarker) + 1;
     }

@@ -88,8 +88,8 @@ World::World(const WorldSetup& setup)
       aircraft_(setup.aircraft),
       autopilotSettings_(setup.autopilot),
       markers_(*navData_),
-      simGps_(GpsNavigator(), setup.gps.simulatorGpsInstalled, setup.gps.simulatorFormatWord),
-      addonGps_(GpsNavigator(), setup.gps.addonState, setup.gps.addonVersionWord),
+      simGps_(setup.gps.simulatorGpsInstalled, setup.gps.simulatorFormatWord),
+      addonGps_(setup.gps.addonState, setup.gps.addonVersionWord),
       panelLights_(setup.panelLightsOn),
       failures_(setup.failures.begin(), setup.failures.end()) {
     validateAircraft(aircraft_);
@@ -107,8 +107,7 @@ World::World(const WorldSetup& setup)
     if (setup.gps.activeWaypoint != 0 && setup.gps.activeWaypoint >= plan.size())
         throw SetupError("active waypoint " + std::to_string(setup.gps.activeWaypoint) +
                          " is past the flight plan of " + std::to_string(plan.size()));
-    simGps_.navigator() = GpsNavigator(plan, aircraft_.position);
-    addonGps_.navigator() = GpsNavigator(plan, aircraft_.position);
+    gps_ = GpsNavigator(plan, aircraft_.position);
     if (!plan.empty()) activateWaypoint(setup.gps.activeWaypoint);
     refresh();
 }
@@ -180,22 +179,33 @@ void World::step(double dtSeconds) {
     if (!std::isfinite(dtSeconds) || dtSeconds < 0.0 || dtSeconds > kMaxStepSeconds)
         throw std::invalid_argument("step of " + std::to_string(dtSeconds) + " s: must lie within 0 .. " +
                                     std::to_string(kMaxStepSeconds) + " s");
+    // The indications hold for the present state (every change of it ends in refresh()), so the
+    // first substep steers by them; the later substeps of a long step navigate afresh.
+    double variationDeg = ind_.variationDeg;
+    Guidance g = steering(&ind_, variationDeg);
     double remaining = dtSeconds;
     while (remaining > 0.0) {
         const double h = std::min(kSubstepSeconds, remaining);
-        advance(h, variationAt(aircraft_.position));
+        autopilot_.advance(aircraft_, autopilotSettings_, g, variationDeg, h);
+        gps_.update(aircraft_.position);
         remaining -= h;
+        if (remaining > 0.0) {
+            variationDeg = variationAt(aircraft_.position);
+            g = steering(nullptr, variationDeg);
+        }
     }
     timeS_ += dtSeconds;
     refresh();
 }
 
-void World::advance(double dtSeconds, double variationDeg) {
+Guidance World::steering(const Indications* current, double variationDeg) const {
     Guidance g;
     switch (autopilotSettings_.lateral) {
     case LateralMode::Nav:
     case LateralMode::Approach: {
-        const NavIndication n = receiveNav(*navData_, navTuning_[0], navCourseDeg_[0], fix(variationDeg));
+        const NavIndication n = current != nullptr
+                                    ? current->nav[0]
+                                    : receiveNav(*navData_, navTuning_[0], navCourseDeg_[0], fix(variationDeg));
         if (n.station == nullptr) break;
         g.lateralValid = true;
         g.lineTrueDeg = n.courseLineTrueDeg;
@@ -211,7 +221,7 @@ void World::advance(double dtSeconds, double variationDeg) {
         break;
     }
     case LateralMode::Gps: {
-        const GpsGuidance gps = simGps_.navigator().guidance(aircraft_.position);
+        const GpsGuidance gps = current != nullptr ? current->gps : gps_.guidance(aircraft_.position);
         g.lateralValid = gps.active;
         g.lineTrueDeg = gps.desiredTrackTrueDeg;
         g.offsetRightM = gps.crossTrackRightM;
@@ -221,9 +231,7 @@ void World::advance(double dtSeconds, double variationDeg) {
     case LateralMode::Heading:
         break;
     }
-    autopilot_.advance(aircraft_, autopilotSettings_, g, variationDeg, dtSeconds);
-    simGps_.navigator().update(aircraft_.position);
-    addonGps_.navigator().update(aircraft_.position);
+    return g;
 }
 
 void World::refresh() {
@@ -233,9 +241,10 @@ void World::refresh() {
     for (int i = 0; i < 2; ++i) ind_.nav[i] = receiveNav(*navData_, navTuning_[i], navCourseDeg_[i], f);
     ind_.adf = receiveAdf(*navData_, adfTuning_, f);
     ind_.marker = markers_.state(f);
-    simGps_.update(aircraft_.position);
-    addonGps_.update(aircraft_.position, variationDeg);
-    ind_.gps = simGps_.navigator().guidance(aircraft_.position);
+    gps_.update(aircraft_.position);
+    ind_.gps = gps_.guidance(aircraft_.position);
+    simGps_.update(gps_);
+    addonGps_.update(ind_.gps, variationDeg);
 }
 
 bool World::applyKeyEvent(uint32_t id, uint32_t value) {
@@ -347,8 +356,7 @@ void World::activateWaypoint(size_t index) {
     if (index >= flightPlan().size())
         throw SetupError("waypoint " + std::to_string(index) + " is past the flight plan of " +
                          std::to_string(flightPlan().size()));
-    simGps_.navigator().activate(index, aircraft_.position);
-    addonGps_.navigator().activate(index, aircraft_.position);
+    gps_.activate(index, aircraft_.position);
     refresh();
 }
 
@@ -356,8 +364,7 @@ void World::directTo(size_t index) {
     if (index >= flightPlan().size())
         throw SetupError("waypoint " + std::to_string(index) + " is past the flight plan of " +
                          std::to_string(flightPlan().size()));
-    simGps_.navigator().directTo(index, aircraft_.position);
-    addonGps_.navigator().directTo(index, aircraft_.position);
+    gps_.directTo(index, aircraft_.position);
     refresh();
 }
 

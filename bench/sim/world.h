@@ -148,7 +148,7 @@ public:
     double navCourseDeg(int receiver) const;
     const Indications& indications() const { return ind_; }
     const NavDatabase& navData() const { return *navData_; }
-    const std::vector<Waypoint>& flightPlan() const { return simGps_.navigator().plan(); }
+    const std::vector<Waypoint>& flightPlan() const { return gps_.plan(); }
     bool panelLightsOn() const { return panelLights_; }
     bool failureActive(int32_t id) const { return failures_.count(id) != 0; }
     const std::set<int32_t>& activeFailures() const { return failures_; }
@@ -161,7 +161,11 @@ private:
     std::vector<Waypoint> resolvePlan(const std::vector<WaypointSetup>& plan) const;
     double variationAt(LatLon position) const;
     AircraftFix fix(double variationDeg) const;
-    void advance(double dtSeconds, double variationDeg);
+    // What the autopilot steers by in its lateral mode: from `current` when the indications hold
+    // for the present state, else received afresh.
+    Guidance steering(const Indications* current, double variationDeg) const;
+    // Receives every indication for the present state. Whatever changes what they depend on
+    // calls it, so that `ind_` always holds for the present state.
     void refresh();
 
     std::shared_ptr<const NavDatabase> navData_;
@@ -174,6 +178,7 @@ private:
     double navCourseDeg_[2] = {0.0, 0.0};
     Tuning adfTuning_;
     MarkerReceiver markers_;
+    GpsNavigator gps_;  // the plan both GPS units fly
     SimulatorGps simGps_;
     AddonGps addonGps_;
     double timeS_ = 0.0;

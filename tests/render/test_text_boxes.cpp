@@ -85,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(renderDrawTextFlags, TextPlacement,
                     Placement{"CentredWideText", 0x25, "1.5", 30.0, 30.0, -1, -1},
                     Placement{"LeftAndTop", 0x20, "1", -1, -1, 4, 6},
                     Placement{"CentredAcrossAtTheTop", 0x21, "1", 30.0, -1, -1, 6},
-                    Placement{"VCenterOnlyWithSingleLine", 0x05, "1", 30.0, -1, -1, 6},
-                    Placement{"RightAligned", 0x22, "1", -1, -1, -1, -1}),
+                    Placement{"VCenterNeedsSingleLine", 0x05, "1", 30.0, -1, -1, 6}),
     [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
 
 TEST(renderTextBox, RightAlignedTextEndsAtTheRightEdge) {

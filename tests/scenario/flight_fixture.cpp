@@ -1,5 +1,8 @@
 #include "flight_fixture.h"
 
+#include "bench/sim/gps_blocks.h"
+#include "host/tokens.h"
+
 namespace scenario_tests {
 
 using namespace bench::scenario;
@@ -15,6 +18,12 @@ void Recorder::ticked(Flight& flight) {
     r.nav1CourseDeg = flight.world().navCourseDeg(1);
     r.altitudeM = flight.world().aircraft().altitudeM;
     r.verticalSpeedMps = flight.world().aircraft().verticalSpeedMps;
+    r.groundSpeedMps = flight.world().aircraft().groundSpeedMps;
+    r.latDeg = flight.world().aircraft().position.latDeg;
+    r.lonDeg = flight.world().aircraft().position.lonDeg;
+    if (const auto* block = static_cast<const bench::RxpGpsDataBlock*>(flight.world().namedBlock(bench::kRxpGpsBlockName)))
+        r.addonDesiredCourseDeg = block->desiredCourseDeg;
+    r.tick18 = flight.host().variables().number(TICK18);
     ticks.push_back(std::move(r));
 }
 

@@ -20,6 +20,10 @@ struct TickRecord {
     double nav1CourseDeg = 0.0;     // the world's NAV1 course (token 45)
     double altitudeM = 0.0;
     double verticalSpeedMps = 0.0;
+    double groundSpeedMps = 0.0;
+    double latDeg = 0.0, lonDeg = 0.0;
+    double addonDesiredCourseDeg = 0.0;  // from the add-on GPS unit's block, 0 without one
+    double tick18 = 0.0;                 // TICK18 as the gauges read it
 };
 
 class Recorder : public bench::scenario::FlightObserver {
@@ -35,10 +39,10 @@ public:
 // The built-in panel (the EHSI and the range gauge), the built gauges.
 const bench::scenario::PanelConfig& testPanel();
 
-// Parses the scenario text as if it stood in the repository's scenarios/ folder and flies it.
+// Flies the scenario text with the test panel.
 std::vector<TickRecord> fly(const std::string& scenarioJson, Recorder* recorder = nullptr);
 
-// Runs `check` on the flight as it goes (for what the records do not hold).
+// The scenario text read as if it stood in the repository's scenarios/ folder.
 bench::scenario::Scenario scenarioFrom(const std::string& json);
 
 }  // namespace scenario_tests
