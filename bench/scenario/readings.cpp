@@ -32,18 +32,6 @@ double shown(const ElementFrame& e, double value) { return e.drawn ? value : kNo
 
 }  // namespace
 
-const std::vector<std::string>& ehsiElementNames() {
-    static const std::vector<std::string> names = {
-        "bezelBackground", "litBezel", "compassCard", "cdiBar", "coursePointer", "bearingPointer1",
-        "bearingPointer2", "headingBugNeedle", "glideslopeScale", "glideslopePointer", "headingText",
-        "headingBugText", "courseText", "groundSpeedText", "navDistanceText", "bearing1DistanceText",
-        "bearing2DistanceText", "bearing2SourceText", "bearing1SourceText", "bearing2Text", "bearing1Text",
-        "navStationText", "navSourceAnnunciator", "shiftAnnunciator", "markerAnnunciator", "toFromIndicator",
-        "lateralDeviationBar", "autoCourseAnnunciator", "gpsLostAnnunciator", "cdiScaleText", "noSignalCross",
-    };
-    return names;
-}
-
 EhsiReading readEhsi(const Frame& frame) {
     EhsiReading r;
     if (frame.elements.size() != kEhsiElementCount) return r;

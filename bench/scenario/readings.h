@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/host/element_names.h"
 #include "bench/host/frame.h"
 
 namespace bench::scenario {
@@ -48,7 +49,6 @@ struct RangeReading {
 EhsiReading readEhsi(const Frame& frame);
 RangeReading readRange(const Frame& frame);
 
-// The EHSI's elements, bottom layer first.
-const std::vector<std::string>& ehsiElementNames();
+using bench::ehsiElementNames;  // the EHSI's elements, bottom layer first
 
 }  // namespace bench::scenario

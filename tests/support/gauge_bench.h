@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/host/element_names.h"
 #include "bench/host/panel_host.h"
 
 namespace testing_support {
@@ -16,23 +17,9 @@ inline std::string modulePath(const std::string& name) {
     return std::string(GAUGES_DIR) + "/" + name + ".so";
 }
 
-// The EHSI's display stack, bottom layer first.
-inline const std::vector<std::string>& ehsiElementNames() {
-    static const std::vector<std::string> names = {
-        "bezelBackground", "litBezel", "compassCard", "cdiBar", "coursePointer", "bearingPointer1",
-        "bearingPointer2", "headingBugNeedle", "glideslopeScale", "glideslopePointer", "headingText",
-        "headingBugText", "courseText", "groundSpeedText", "navDistanceText", "bearing1DistanceText",
-        "bearing2DistanceText", "bearing2SourceText", "bearing1SourceText", "bearing2Text", "bearing1Text",
-        "navStationText", "navSourceAnnunciator", "shiftAnnunciator", "markerAnnunciator", "toFromIndicator",
-        "lateralDeviationBar", "autoCourseAnnunciator", "gpsLostAnnunciator", "cdiScaleText", "noSignalCross",
-    };
-    return names;
-}
-
-inline const std::vector<std::string>& tovrelElementNames() {
-    static const std::vector<std::string> names = {"rangeFrame", "rangeText"};
-    return names;
-}
+// The gauges' elements by name, bottom layer first.
+using bench::ehsiElementNames;
+using bench::tovrelElementNames;
 
 class GaugeBench {
 public:
