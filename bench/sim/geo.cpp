@@ -1,6 +1,7 @@
 #include "bench/sim/geo.h"
 
 #include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
 #include <GeographicLib/LocalCartesian.hpp>
 
 #include <algorithm>
@@ -15,6 +16,7 @@ const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84()
 }  // namespace
 
 double wrap360(double deg) {
+    if (deg >= 0.0 && deg < 360.0) return deg;  // most angles already are
     if (!std::isfinite(deg)) return 0.0;
     double r = std::fmod(deg, 360.0);
     if (r < 0.0) r += 360.0;
@@ -44,10 +46,32 @@ LatLon direct(LatLon from, double azimuthDeg, double distanceM, double* azimuthA
     return to;
 }
 
+// Direct() sets up just such a line for its one point.
+GeodesicPath::GeodesicPath(LatLon from, double azimuthDeg)
+    : line_(std::make_shared<const GeographicLib::GeodesicLine>(
+          wgs84(), from.latDeg, from.lonDeg, azimuthDeg,
+          GeographicLib::Geodesic::LATITUDE | GeographicLib::Geodesic::LONGITUDE |
+              GeographicLib::Geodesic::AZIMUTH | GeographicLib::Geodesic::DISTANCE_IN)) {}
+
+LatLon GeodesicPath::at(double distanceM, double* azimuthAtEndDeg) const {
+    LatLon to;
+    double azi2 = 0.0;
+    line_->Position(distanceM, to.latDeg, to.lonDeg, azi2);
+    to.lonDeg = wrap180(to.lonDeg);
+    if (azimuthAtEndDeg != nullptr) *azimuthAtEndDeg = wrap360(azi2);
+    return to;
+}
+
 ElevationResult elevation(LatLon origin, double originHeightM, LatLon target, double targetHeightM) {
-    const GeographicLib::LocalCartesian frame(origin.latDeg, origin.lonDeg, originHeightM);
+    return LocalFrame(origin, originHeightM).elevationOf(target, targetHeightM);
+}
+
+LocalFrame::LocalFrame(LatLon origin, double heightM)
+    : frame_(std::make_shared<const GeographicLib::LocalCartesian>(origin.latDeg, origin.lonDeg, heightM)) {}
+
+ElevationResult LocalFrame::elevationOf(LatLon target, double targetHeightM) const {
     double east = 0.0, north = 0.0, up = 0.0;
-    frame.Forward(target.latDeg, target.lonDeg, targetHeightM, east, north, up);
+    frame_->Forward(target.latDeg, target.lonDeg, targetHeightM, east, north, up);
     ElevationResult r;
     r.horizontalM = std::hypot(east, north);
     r.slantM = std::hypot(r.horizontalM, up);

@@ -4,6 +4,13 @@
 // callers by subtracting the magnetic variation (east positive).
 #pragma once
 
+#include <memory>
+
+namespace GeographicLib {
+class GeodesicLine;
+class LocalCartesian;
+}
+
 namespace bench::sim {
 
 struct LatLon {
@@ -30,6 +37,17 @@ GeodesicResult inverse(LatLon from, LatLon to);
 // `azimuthAtEndDeg`, when given, receives the forward azimuth there.
 LatLon direct(LatLon from, double azimuthDeg, double distanceM, double* azimuthAtEndDeg = nullptr);
 
+// The geodesic that leaves `from` at `azimuthDeg`, set up once for many points along it:
+// at(d) gives what direct(from, azimuthDeg, d) gives, for less work.
+class GeodesicPath {
+public:
+    GeodesicPath(LatLon from, double azimuthDeg);
+    LatLon at(double distanceM, double* azimuthAtEndDeg = nullptr) const;
+
+private:
+    std::shared_ptr<const GeographicLib::GeodesicLine> line_;  // immutable, so copies may share it
+};
+
 // Angle in degrees above the local horizontal plane of `origin` (at height `originHeightM`
 // above the ellipsoid) of the point `target` at `targetHeightM`, with the horizontal distance in
 // that plane. Straight-line geometry, as a radio beam sees it.
@@ -42,6 +60,17 @@ struct ElevationResult {
     double azimuthDeg = 0.0;
 };
 ElevationResult elevation(LatLon origin, double originHeightM, LatLon target, double targetHeightM);
+
+// The local level frame of `origin` at `heightM`, set up once for many points seen from it:
+// elevationOf(...) gives what elevation(origin, heightM, ...) gives, for less work.
+class LocalFrame {
+public:
+    LocalFrame(LatLon origin, double heightM);
+    ElevationResult elevationOf(LatLon target, double targetHeightM) const;
+
+private:
+    std::shared_ptr<const GeographicLib::LocalCartesian> frame_;  // immutable, so copies may share it
+};
 
 // Position of a point relative to a course line through `lineStart` with true direction
 // `lineAzimuthDeg`: signed offset (positive right of the line, looking along it) and distance

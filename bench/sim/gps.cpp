@@ -27,7 +27,8 @@ void GpsNavigator::directTo(size_t index, LatLon aircraft) {
 }
 
 void GpsNavigator::requireInPlan(size_t index) const {
-    if (index >= plan_.size()) throw std::out_of_range("waypoint " + std::to_string(index) + " is past the flight plan");
+    if (index >= plan_.size())
+        throw std::out_of_range("waypoint " + std::to_string(index) + " is past the flight plan");
 }
 
 // The leg's own geometry is fixed until the next leg starts: solved once here.
@@ -35,6 +36,7 @@ void GpsNavigator::startLeg(size_t index, LatLon from) {
     active_ = index;
     legStart_ = from;
     leg_ = inverse(legStart_, plan_[active_].position);
+    legPath_.emplace(legStart_, leg_.azimuthDeg);
     toActive_.reset();
 }
 
@@ -72,7 +74,7 @@ GpsGuidance GpsNavigator::guidance(LatLon aircraft) const {
     g.crossTrackRightM = ct.offsetRightM;
     const double alongM = std::clamp(ct.alongM, 0.0, leg_.distanceM);
     double trackDeg = leg_.azimuthDeg;
-    direct(legStart_, leg_.azimuthDeg, alongM, &trackDeg);
+    legPath_->at(alongM, &trackDeg);
     g.desiredTrackTrueDeg = trackDeg;
     g.to = std::fabs(wrap180(toWp.azimuthDeg - leg_.azimuthAtEndDeg)) <= 90.0;
     return g;

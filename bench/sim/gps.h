@@ -65,6 +65,7 @@ private:
     size_t active_ = 0;
     LatLon legStart_;
     GeodesicResult leg_;  // from legStart_ to the active waypoint
+    std::optional<GeodesicPath> legPath_;  // along it, for the desired track abeam the aircraft
     // The geodesic from the aircraft to the active waypoint, kept for the position it was solved
     // for: sequencing and guidance at one position share it.
     mutable std::optional<std::pair<LatLon, GeodesicResult>> toActive_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "bench/sim/units.h"
@@ -12,6 +13,8 @@ namespace {
 
 // How far a glideslope or DME may stand from the station it belongs to.
 constexpr double kPairingDistanceM = 5.0 * kMetresPerNm;
+// Rounding allowance at the edge of a latitude band searched.
+constexpr double kLatitudeSlackDeg = 0.01;
 
 bool kindIn(StationKind k, std::initializer_list<StationKind> kinds) {
     return std::find(kinds.begin(), kinds.end(), k) != kinds.end();
@@ -60,7 +63,16 @@ void NavDatabase::addStation(Station s) {
     const size_t index = stations_.size();
     if (s.kind == StationKind::Vor) vorVariations_.push_back({s.position, s.slavedVariationDeg});
     stationsByIdent_.emplace(s.ident, index);
-    stationsByFrequency_.emplace(s.frequencyKHz, index);
+    FrequencyIndex& onFrequency = stationsByFrequency_[s.frequencyKHz];
+    const auto later = std::upper_bound(
+        onFrequency.byLatitude.begin(), onFrequency.byLatitude.end(), s.position.latDeg,
+        [this](double latDeg, size_t i) { return latDeg < stations_[i].position.latDeg; });
+    onFrequency.byLatitude.insert(later, index);
+    onFrequency.maxRangeNm = std::max(onFrequency.maxRangeNm, s.rangeNm);
+    if (isDme(s.kind) || s.kind == StationKind::Glideslope)
+        antennaFrames_.emplace_back(std::in_place, s.position, s.elevationFt * kMetresPerFoot);
+    else
+        antennaFrames_.emplace_back();
     stations_.push_back(std::move(s));
 }
 
@@ -135,17 +147,34 @@ const Station* NavDatabase::dmeFor(const Station& station) const {
     return nullptr;
 }
 
+const LocalFrame* NavDatabase::antennaFrame(const Station& s) const {
+    const std::less<const Station*> before;
+    if (stations_.empty() || before(&s, stations_.data()) || !before(&s, stations_.data() + stations_.size()))
+        return nullptr;
+    const auto& frame = antennaFrames_[static_cast<size_t>(&s - stations_.data())];
+    return frame ? &*frame : nullptr;
+}
+
 const Station* NavDatabase::nearestOnFrequency(int32_t frequencyKHz, std::initializer_list<StationKind> kinds,
                                                LatLon near) const {
+    const auto found = stationsByFrequency_.find(frequencyKHz);
+    if (found == stationsByFrequency_.end()) return nullptr;
+    const FrequencyIndex& onFrequency = found->second;
+    // approxDistanceM is never less than the north-south distance: a station farther away in
+    // latitude than the longest range cannot be in range.
+    const double reachDeg = onFrequency.maxRangeNm * kMetresPerNm / kMeanEarthRadiusM * kDegPerRad + kLatitudeSlackDeg;
+    auto it = std::lower_bound(onFrequency.byLatitude.begin(), onFrequency.byLatitude.end(), near.latDeg - reachDeg,
+                               [this](size_t i, double latDeg) { return stations_[i].position.latDeg < latDeg; });
     const Station* best = nullptr;
+    size_t bestIndex = 0;
     double bestM = std::numeric_limits<double>::infinity();
-    const auto [first, last] = stationsByFrequency_.equal_range(frequencyKHz);
-    for (auto it = first; it != last; ++it) {
-        const Station& s = stations_[it->second];
+    for (; it != onFrequency.byLatitude.end() && stations_[*it].position.latDeg <= near.latDeg + reachDeg; ++it) {
+        const Station& s = stations_[*it];
         if (!kindIn(s.kind, kinds)) continue;
         const double d = approxDistanceM(near, s.position);
-        if (d <= s.rangeNm * kMetresPerNm && d < bestM) {
+        if (d <= s.rangeNm * kMetresPerNm && (d < bestM || (d == bestM && *it < bestIndex))) {
             bestM = d;
+            bestIndex = *it;
             best = &s;
         }
     }

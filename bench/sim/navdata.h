@@ -104,8 +104,13 @@ public:
     // nautical miles.
     const Station* glideslopeFor(const Station& localizer) const;
     const Station* dmeFor(const Station& station) const;
+    // The level frame at the antenna of one of this database's DMEs or glideslopes, set up when
+    // it was added: receivers measure slant distances and elevation angles from it every step.
+    // Null for other stations.
+    const LocalFrame* antennaFrame(const Station& s) const;
 
-    // Stations of the given kinds on this frequency, nearest to `near` first, within each one's range.
+    // The station of the given kinds on this frequency nearest to `near` within its own range
+    // (of equally near ones, the one read first).
     const Station* nearestOnFrequency(int32_t frequencyKHz, std::initializer_list<StationKind> kinds,
                                       LatLon near) const;
 
@@ -121,6 +126,7 @@ private:
     std::vector<Station> stations_;
     std::vector<Fix> fixes_;
     std::vector<std::string> skippedLines_;
+    std::vector<std::optional<LocalFrame>> antennaFrames_;  // by station index
     // Indexes into stations_ and fixes_ (positions, so that they survive the vectors growing).
     struct VorVariation {
         LatLon position;
@@ -128,7 +134,13 @@ private:
     };
     std::vector<VorVariation> vorVariations_;  // compact, for the nearest-VOR search
     std::unordered_multimap<std::string, size_t> stationsByIdent_;
-    std::unordered_multimap<int32_t, size_t> stationsByFrequency_;
+    // The stations on each frequency sorted by latitude, with the longest range among them: a
+    // frequency search looks only at the band of latitudes that range can reach.
+    struct FrequencyIndex {
+        std::vector<size_t> byLatitude;
+        double maxRangeNm = 0.0;
+    };
+    std::unordered_map<int32_t, FrequencyIndex> stationsByFrequency_;
     std::unordered_multimap<std::string, size_t> fixesByName_;
 };
 

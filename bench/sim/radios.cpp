@@ -18,7 +18,7 @@ double clampUnits(double units, double fullScale) {
 bool inRange(double distanceM, const Station& s) { return distanceM <= s.rangeNm * kMetresPerNm; }
 
 // The cheap distance of NearestSearch (a sphere of the mean radius) stays within 1 % of the
-// geodesic over a few kilometres anywhere on the ellipsoid.
+// geodesic over a few kilometres anywhere but right by a pole.
 constexpr double kApproxDistanceSlack = 1.02;
 
 const Station* resolve(const NavDatabase& db, Tuning tuning, std::initializer_list<StationKind> kinds,
@@ -26,6 +26,12 @@ const Station* resolve(const NavDatabase& db, Tuning tuning, std::initializer_li
     if (tuning.station != nullptr) return tuning.station;
     if (tuning.frequencyKHz <= 0) return nullptr;
     return db.nearestOnFrequency(tuning.frequencyKHz, kinds, at);
+}
+
+// The aircraft seen from a station's antenna, in the frame the database keeps for it.
+ElevationResult seenFromAntenna(const NavDatabase& db, const Station& s, const AircraftFix& ac) {
+    if (const LocalFrame* frame = db.antennaFrame(s)) return frame->elevationOf(ac.position, ac.altitudeM);
+    return elevation(s.position, s.elevationFt * kMetresPerFoot, ac.position, ac.altitudeM);
 }
 
 // TO when the bearing to the station is within 90 degrees of the course.
@@ -66,11 +72,13 @@ bool inFrontOfAntenna(const Station& gs, const ElevationResult& seen, LatLon air
 // The glideslope is received in front of its antenna, within its range, while the localizer
 // sees the aircraft within kGlideslopeCoverageDeg of the approach course (measured at the
 // localizer, which stands on the runway's centre line; the glideslope antenna stands beside it).
-void receiveGlideslope(const Station& gs, double localizerOffCourseDeg, const AircraftFix& ac, NavIndication& ind) {
-    const ElevationResult e =
-        elevation(gs.position, gs.elevationFt * kMetresPerFoot, ac.position, ac.altitudeM);
+void receiveGlideslope(const NavDatabase& db, const Station& gs, double localizerOffCourseDeg, const AircraftFix& ac,
+                       NavIndication& ind) {
+    const ElevationResult e = seenFromAntenna(db, gs, ac);
     ind.glideslopeHorizontalM = e.horizontalM;
-    if (!inFrontOfAntenna(gs, e, ac.position) || std::fabs(localizerOffCourseDeg) > kGlideslopeCoverageDeg || !inRange(e.horizontalM, gs)) return;
+    if (!inFrontOfAntenna(gs, e, ac.position) || std::fabs(localizerOffCourseDeg) > kGlideslopeCoverageDeg ||
+        !inRange(e.horizontalM, gs))
+        return;
     ind.glideslopeFlag = 1.0;
     ind.glideslopeErrorDeg = e.elevationDeg - gs.glideslopeAngleDeg;
     ind.glideslopeUnits = clampUnits(
@@ -97,15 +105,14 @@ void receiveLocalizer(const NavDatabase& db, const Station& s, const GeodesicRes
     ind.glideslope = db.glideslopeFor(s);
     if (ind.glideslope != nullptr) {
         ind.receiverCode |= RECEIVER_CODE_GLIDESLOPE;
-        receiveGlideslope(*ind.glideslope, fromCentreLineDeg, ac, ind);
+        receiveGlideslope(db, *ind.glideslope, fromCentreLineDeg, ac, ind);
     }
 }
 
 void receiveDme(const NavDatabase& db, const Station& s, const AircraftFix& ac, NavIndication& ind) {
     const Station* dme = db.dmeFor(s);
     if (dme == nullptr) return;
-    const ElevationResult e =
-        elevation(dme->position, dme->elevationFt * kMetresPerFoot, ac.position, ac.altitudeM);
+    const ElevationResult e = seenFromAntenna(db, *dme, ac);
     if (!inRange(e.horizontalM, *dme)) return;
     ind.dmeNm = e.slantM / kMetresPerNm - dme->dmeBiasNm;
 }
@@ -153,8 +160,7 @@ MarkerReceiver::MarkerReceiver(const NavDatabase& db) {
 uint32_t MarkerReceiver::state(const AircraftFix& aircraft) const {
     const double ceilingM = kMarkerCeilingFt * kMetresPerFoot;
     const double coneSlope = std::tan(kMarkerConeHalfAngleDeg * kRadPerDeg);
-    const double searchM = 2.0 * ceilingM * coneSlope;  // generous
-    const double searchLatDeg = searchM / kMeanEarthRadiusM * kDegPerRad;
+    const double searchLatDeg = 2.0 * ceilingM * coneSlope / kMeanEarthRadiusM * kDegPerRad;  // generous
     const NearestSearch search(aircraft.position);
     uint32_t result = 0;
     double nearestM = std::numeric_limits<double>::infinity();
@@ -162,7 +168,6 @@ uint32_t MarkerReceiver::state(const AircraftFix& aircraft) const {
                                [](const Station* m, double lat) { return m->position.latDeg < lat; });
     for (; it != markers_.end() && (*it)->position.latDeg <= aircraft.position.latDeg + searchLatDeg; ++it) {
         const Station* m = *it;
-        if (search.squaredAngle(m->position) > NearestSearch::squaredAngleOf(searchM)) continue;
         const double heightM = aircraft.altitudeM - m->elevationFt * kMetresPerFoot;
         if (heightM <= 0.0 || heightM >= ceilingM) continue;
         const double coneRadiusM = heightM * coneSlope;

@@ -9,15 +9,53 @@ namespace bench::sim {
 
 namespace {
 
-TokenValue floatValue(double v) { return TokenValue{.kind = ValueKind::Float, .number = v, .word = 0, .text = {}}; }
-TokenValue enumValue(uint32_t w) {
-    return TokenValue{.kind = ValueKind::Enumeration, .number = static_cast<double>(w), .word = w, .text = {}};
+// Each value is built in the optional that token() hands back, without copies on the way.
+std::optional<TokenValue> valueOf(ValueKind kind, double number, uint32_t word) {
+    std::optional<TokenValue> v(std::in_place);
+    v->kind = kind;
+    v->number = number;
+    v->word = word;
+    return v;
 }
-TokenValue flagsValue(uint32_t w) {
-    return TokenValue{.kind = ValueKind::Flags, .number = static_cast<double>(w), .word = w, .text = {}};
+std::optional<TokenValue> floatValue(double v) { return valueOf(ValueKind::Float, v, 0); }
+std::optional<TokenValue> enumValue(uint32_t w) { return valueOf(ValueKind::Enumeration, static_cast<double>(w), w); }
+std::optional<TokenValue> flagsValue(uint32_t w) { return valueOf(ValueKind::Flags, static_cast<double>(w), w); }
+std::optional<TokenValue> textValue(const char* s) {
+    std::optional<TokenValue> v = valueOf(ValueKind::Text, 0.0, 0);
+    v->text = s;
+    return v;
 }
-TokenValue textValue(std::string s) {
-    return TokenValue{.kind = ValueKind::Text, .number = 0.0, .word = 0, .text = std::move(s)};
+
+// The tokens of the two NAV receivers: which receiver, and the NAV1 token of the same role.
+struct NavRole {
+    int receiver;  // 0 or 1; -1: not a NAV receiver's token
+    int32_t role;
+};
+
+NavRole navRole(int32_t token) {
+    switch (token) {
+    case VOR1_NEEDLE:
+    case VOR1_GS_NEEDLE:
+    case VOR1_TF_FLAG:
+    case VOR1_GS_FLAG:
+    case VOR1_OBI:
+    case VOR1_CODE:
+    case VOR1_IDENTITY:
+    case VOR1_SIGNAL_STRENGTH:
+    case VOR1_BEARING_DEGREES:
+    case DME1_DISTANCE: return {0, token};
+    case VOR2_NEEDLE: return {1, VOR1_NEEDLE};
+    case VOR2_GS_NEEDLE: return {1, VOR1_GS_NEEDLE};
+    case VOR2_TF_FLAG: return {1, VOR1_TF_FLAG};
+    case VOR2_GS_FLAG: return {1, VOR1_GS_FLAG};
+    case VOR2_OBI: return {1, VOR1_OBI};
+    case VOR2_CODE: return {1, VOR1_CODE};
+    case VOR2_IDENTITY: return {1, VOR1_IDENTITY};
+    case VOR2_SIGNAL_STRENGTH: return {1, VOR1_SIGNAL_STRENGTH};
+    case VOR2_BEARING_DEGREES: return {1, VOR1_BEARING_DEGREES};
+    case DME2_DISTANCE: return {1, DME1_DISTANCE};
+    default: return {-1, TOKEN_NONE};
+    }
 }
 
 std::optional<TokenValue> navToken(const NavIndication& n, double courseDeg, int32_t role) {
@@ -28,28 +66,11 @@ std::optional<TokenValue> navToken(const NavIndication& n, double courseDeg, int
     case VOR1_GS_FLAG: return floatValue(n.glideslopeFlag);
     case VOR1_OBI: return floatValue(courseDeg);
     case VOR1_CODE: return flagsValue(n.receiverCode);
-    case VOR1_IDENTITY: return textValue(n.ident);
+    case VOR1_IDENTITY: return textValue(n.ident.c_str());
     case VOR1_SIGNAL_STRENGTH: return floatValue(n.signal);
     case VOR1_BEARING_DEGREES: return floatValue(n.relativeBearingDeg);
     case DME1_DISTANCE: return floatValue(n.dmeNm);
     default: return std::nullopt;
-    }
-}
-
-// NAV2 tokens by the NAV1 token of the same role.
-int32_t nav2Role(int32_t token) {
-    switch (token) {
-    case VOR2_NEEDLE: return VOR1_NEEDLE;
-    case VOR2_GS_NEEDLE: return VOR1_GS_NEEDLE;
-    case VOR2_TF_FLAG: return VOR1_TF_FLAG;
-    case VOR2_GS_FLAG: return VOR1_GS_FLAG;
-    case VOR2_OBI: return VOR1_OBI;
-    case VOR2_CODE: return VOR1_CODE;
-    case VOR2_IDENTITY: return VOR1_IDENTITY;
-    case VOR2_SIGNAL_STRENGTH: return VOR1_SIGNAL_STRENGTH;
-    case VOR2_BEARING_DEGREES: return VOR1_BEARING_DEGREES;
-    case DME2_DISTANCE: return DME1_DISTANCE;
-    default: return TOKEN_NONE;
     }
 }
 
@@ -70,10 +91,10 @@ const std::vector<int32_t>& World::suppliedTokens() const {
 }
 
 std::optional<TokenValue> World::token(int32_t token) const {
-    if (auto v = navToken(ind_.nav[0], navCourseDeg_[0], token)) return v;
-    if (const int32_t role = nav2Role(token); role != TOKEN_NONE) return navToken(ind_.nav[1], navCourseDeg_[1], role);
+    if (const NavRole nav = navRole(token); nav.receiver >= 0)
+        return navToken(ind_.nav[nav.receiver], navCourseDeg_[nav.receiver], nav.role);
     const GpsGuidance& gps = ind_.gps;
-    const double gpsBearingDeg = gps.active ? wrap360(gps.bearingTrueDeg - ind_.variationDeg) : 0.0;
+    const auto gpsBearingDeg = [&] { return gps.active ? wrap360(gps.bearingTrueDeg - ind_.variationDeg) : 0.0; };
     switch (token) {
     case TICK18: return floatValue(std::floor(timeS_ * kTicksPerSecond));
     case PANEL_LIGHTS: return floatValue(panelLights_ ? 1.0 : 0.0);
@@ -87,10 +108,10 @@ std::optional<TokenValue> World::token(int32_t token) const {
     case MARKER_BEACON_STATE: return floatValue(static_cast<double>(ind_.marker));
     case GPS_GROUND_SPEED: return floatValue(aircraft_.groundSpeedMps);
     case GPS_WP_DISTANCE: return floatValue(gps.distanceM);
-    case GPS_WP_BEARING: return floatValue(gpsBearingDeg * kRadPerDeg);
+    case GPS_WP_BEARING: return floatValue(gpsBearingDeg() * kRadPerDeg);
     case GPS_WP_CROSS_TRK: return floatValue(gps.active ? -gps.crossTrackRightM : 0.0);
     case GPS_WP_STRING: return textValue(gps.ident);
-    case GPS_WP_TRUE_BEARING: return floatValue(gpsBearingDeg);
+    case GPS_WP_TRUE_BEARING: return floatValue(gpsBearingDeg());
     case GPS_WP_TRUE_REQ_HDG:
         return floatValue(gps.active ? wrap360(gps.desiredTrackTrueDeg - ind_.variationDeg) : 0.0);
     case HSI_TF_FLAG: return floatValue(!gps.active ? 0.0 : gps.to ? 1.0 : -1.0);

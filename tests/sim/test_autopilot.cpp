@@ -189,5 +189,43 @@ TEST(GpsMode, FollowsTheFlightPlanAroundItsCorners) {
     EXPECT_NEAR(world.aircraft().headingDeg, 90.0, 2.0);
 }
 
+// One long step flies as the same time in short steps: its first substep steers by the
+// indications of the moment, every later one navigates afresh where the aircraft has got to
+// (and a waypoint passed on the way is sequenced there). Each mode turns during the minute.
+struct LongStepCase {
+    const char* what;
+    LateralMode mode;
+    const char* waypointAfter;
+};
+
+class LongSteps : public ::testing::TestWithParam<LongStepCase> {};
+
+TEST_P(LongSteps, FlyAsTheSameTimeInShortSteps) {
+    const LatLon corner = at(kVorPos, 90.0, 1.0);
+    WorldSetup setup = parkedSetup();
+    setup.radios.nav1 = {.ident = "TVR", .frequency = 0, .near = kVorPos};
+    setup.radios.nav1CourseDeg = 0.0;
+    setup.aircraft.position = at(kVorPos, 200.0, 1.0);   // left of the 360 radial, 1.6 nm from the corner
+    setup.aircraft.headingDeg = 20.0;
+    setup.aircraft.groundSpeedMps = 70.0;
+    setup.autopilot.lateral = GetParam().mode;
+    setup.gps.flightPlan = {{.ident = "C", .position = corner, .near = std::nullopt},
+                            {.ident = "D", .position = at(corner, 90.0, 10.0), .near = std::nullopt}};
+    setup.gps.activeWaypoint = 0;
+    World longStep(setup), shortSteps(setup);
+    longStep.step(60.0);
+    for (int i = 0; i < 600; ++i) shortSteps.step(0.1);
+    const double apartM = inverse(longStep.aircraft().position, shortSteps.aircraft().position).distanceM;
+    EXPECT_LT(apartM, 0.01) << GetParam().what;
+    EXPECT_NEAR(angleBetween(longStep.aircraft().headingDeg, shortSteps.aircraft().headingDeg), 0.0, 1e-6);
+    EXPECT_EQ(longStep.token(GPS_WP_STRING)->text, GetParam().waypointAfter);
+    EXPECT_EQ(shortSteps.token(GPS_WP_STRING)->text, GetParam().waypointAfter);
+    EXPECT_GT(std::fabs(angleBetween(longStep.aircraft().headingDeg, 20.0)), 10.0) << "it turned";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LongSteps, ::testing::Values(
+    LongStepCase{"NAV on a VOR radial", LateralMode::Nav, "C"},
+    LongStepCase{"GPS round a corner", LateralMode::Gps, "D"}));
+
 }  // namespace
 }  // namespace simtest

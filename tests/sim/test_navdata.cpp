@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "bench/sim/navdata.h"
+#include "bench/sim/units.h"
 #include "sim_fixture.h"
 
 namespace simtest {
@@ -240,6 +242,77 @@ TEST(SeattleExtract, HoldsTheStationsTheScenariosFly) {
     EXPECT_EQ(db->magneticVariationDeg({47.44, -122.31}), 19.0);
     EXPECT_EQ(db->magneticVariationDeg({47.15, -122.48}), 22.0);  // McChord VORTAC
     EXPECT_NE(db->findFix("ANVIL", {47.4, -122.4}), nullptr);
+}
+
+// A frequency search looks only at a band of latitudes: it must still find what a search of
+// every station finds, at the band's edges, by the pole and across the date line alike.
+constexpr int32_t kFrequencyKHz = 110300;
+
+TEST(FrequencySearch, FindsWhatASearchOfEveryStationFinds) {
+    NavDatabase db;
+    const auto add = [&db](StationKind kind, LatLon p, double rangeNm, std::string ident,
+                           int32_t frequencyKHz = kFrequencyKHz) {
+        Station s;
+        s.kind = kind;
+        s.position = p;
+        s.frequencyKHz = frequencyKHz;
+        s.rangeNm = rangeNm;
+        s.ident = std::move(ident);
+        db.addStation(s);
+    };
+    add(StationKind::Vor, {60.0, 10.0}, 100, "A");
+    add(StationKind::IlsLocalizer, {61.5, 10.0}, 18, "B");
+    add(StationKind::Vor, {62.0, 10.5}, 200, "C");     // the longest range sets the band
+    add(StationKind::Vor, {89.5, 0.0}, 60, "D");
+    add(StationKind::Vor, {10.0, 179.9}, 40, "E");
+    add(StationKind::Localizer, {10.0, -179.9}, 40, "F");
+    add(StationKind::Dme, {60.0, 10.05}, 100, "G");    // not a kind a NAV receiver tunes
+    add(StationKind::Vor, {60.0, 10.0}, 100, "A2");    // read after A at the same place
+    add(StationKind::Vor, {57.0, 10.0}, 100, "I");
+    add(StationKind::Vor, {60.2, 10.0}, 100, "J", 110350);  // another frequency
+    const std::initializer_list<StationKind> kinds = {StationKind::Vor, StationKind::IlsLocalizer,
+                                                      StationKind::Localizer};
+
+    const auto searchOfAll = [&](LatLon near) -> const Station* {
+        const Station* best = nullptr;
+        double bestM = 0.0;
+        for (const Station& s : db.stations()) {
+            if (s.frequencyKHz != kFrequencyKHz || std::find(kinds.begin(), kinds.end(), s.kind) == kinds.end())
+                continue;
+            const double d = approxDistanceM(near, s.position);
+            if (d <= s.rangeNm * kMetresPerNm && (best == nullptr || d < bestM)) {
+                best = &s;
+                bestM = d;
+            }
+        }
+        return best;
+    };
+    const auto ident = [](const Station* s) { return s == nullptr ? std::string("none") : s->ident; };
+
+    int received = 0;
+    for (double latDeg = 5.0; latDeg <= 90.0; latDeg += 0.25) {
+        for (const double lonDeg : {-179.99, -179.5, -120.0, 0.0, 9.0, 10.0, 10.5, 12.0, 90.0, 179.5, 179.99}) {
+            const LatLon near{latDeg, lonDeg};
+            const Station* found = db.nearestOnFrequency(kFrequencyKHz, kinds, near);
+            EXPECT_EQ(ident(found), ident(searchOfAll(near))) << latDeg << ", " << lonDeg;
+            received += found != nullptr;
+        }
+    }
+    EXPECT_GT(received, 100);
+
+    // Right at the edge of the longest range (C's) and of a shorter one (I's); on the date line;
+    // over the pole.
+    const double degPerNm = kMetresPerNm / kMeanEarthRadiusM * kDegPerRad;
+    EXPECT_EQ(ident(db.nearestOnFrequency(kFrequencyKHz, kinds, {62.0 + 200.0 * degPerNm * 0.9999, 10.5})), "C");
+    EXPECT_EQ(ident(db.nearestOnFrequency(kFrequencyKHz, kinds, {62.0 + 200.0 * degPerNm * 1.0001, 10.5})), "none");
+    EXPECT_EQ(ident(db.nearestOnFrequency(kFrequencyKHz, kinds, {57.0 - 100.0 * degPerNm * 0.9999, 10.0})), "I");
+    EXPECT_EQ(ident(db.nearestOnFrequency(kFrequencyKHz, kinds, {57.0 - 100.0 * degPerNm * 1.0001, 10.0})), "none");
+    EXPECT_EQ(ident(db.nearestOnFrequency(kFrequencyKHz, kinds, {10.0, -179.99})), "F");
+    EXPECT_EQ(ident(db.nearestOnFrequency(kFrequencyKHz, kinds, {10.0, 179.99})), "E");
+    EXPECT_EQ(ident(db.nearestOnFrequency(kFrequencyKHz, kinds, {89.9, -170.0})), "D");
+    EXPECT_EQ(ident(db.nearestOnFrequency(kFrequencyKHz, kinds, {60.0, 10.0})), "A") << "the one read first";
+    EXPECT_EQ(ident(db.nearestOnFrequency(110350, kinds, {60.0, 10.0})), "J");
+    EXPECT_EQ(db.nearestOnFrequency(110400, kinds, {60.0, 10.0}), nullptr);
 }
 
 }  // namespace

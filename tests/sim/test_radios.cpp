@@ -209,6 +209,27 @@ TEST(GlideslopeGeometry, FlaggedOutsideItsCoverage) {
     }
 }
 
+// In front of the glideslope antenna or behind it, decided right up to the line abeam it and
+// straight above it. ITST's course is 360: in front means south of the line east-west through
+// the antenna. 300 m east of it the localizer, 1.5 nm north, still sees the aircraft within
+// 8 degrees of the course.
+TEST(GlideslopeGeometry, InFrontOfTheAntennaRightUpToAbeamAndOverhead) {
+    WorldSetup setup = parkedSetup();
+    setup.radios.nav1 = {.ident = "ITST", .frequency = 0, .near = kLocPos};
+    World world(setup);
+    struct { double eastM, southM; double flag; } cases[] = {
+        {300.0, 30.0, 1.0}, {300.0, 2.0, 1.0}, {300.0, 0.2, 1.0},     // abeam, just in front
+        {300.0, -0.2, 0.0}, {300.0, -2.0, 0.0}, {300.0, -30.0, 0.0},  // just behind
+        {0.0, 40.0, 1.0}, {0.0, -40.0, 0.0},                          // almost overhead
+        {-300.0, 1.0, 1.0}, {-300.0, -1.0, 0.0},                      // abeam on the other side
+    };
+    for (const auto& c : cases) {
+        const LatLon p = direct(direct(kGsPos, 90.0, c.eastM), 180.0, c.southM);
+        place(world, p, 300.0);
+        EXPECT_EQ(number(world, VOR1_GS_FLAG), c.flag) << c.eastM << " m east, " << c.southM << " m south";
+    }
+}
+
 TEST(Dme, SlantDistanceLessBiasOrExactlyMinusOne) {
     WorldSetup setup = parkedSetup();
     setup.radios.nav1 = {.ident = "TVR", .frequency = 0, .near = kVorPos};
@@ -301,7 +322,8 @@ TEST_P(MarkerBeacons, ReceivedInsideTheConeAboveTheSite) {
 INSTANTIATE_TEST_SUITE_P(Cone, MarkerBeacons, ::testing::Values(
     MarkerCase{kOmPos, 0.0, 1000, 1}, MarkerCase{kOmPos, 250.0, 1000, 1}, MarkerCase{kOmPos, 262.0, 1000, 0},
     MarkerCase{kMmPos, 0.0, 300, 2}, MarkerCase{kImPos, 50.0, 200, 3}, MarkerCase{kOmPos, 0.0, 4900, 1},
-    MarkerCase{kOmPos, 0.0, 5100, 0}, MarkerCase{kImPos, 0.0, -10, 0}, MarkerCase{kOmPos, 5000.0, 3000, 0}));
+    MarkerCase{kOmPos, 0.0, 5100, 0}, MarkerCase{kImPos, 0.0, -10, 0}, MarkerCase{kOmPos, 5000.0, 3000, 0},
+    MarkerCase{kOmPos, 254.0, 1000, 1}, MarkerCase{kOmPos, 258.0, 1000, 0}));  // either side of the edge
 
 }  // namespace
 }  // namespace simtest
