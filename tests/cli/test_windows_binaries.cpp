@@ -167,6 +167,25 @@ TEST(WindowsBench, TheGauAndTheSharedObjectShowTheSameForTheSameInputs) {
     }
 }
 
+// The declarations the panel system reads without running anything: gauges and mouse areas.
+TEST(WindowsBench, TheGauDeclaresWhatTheSharedObjectDeclares) {
+    for (const char* module : {"orvane_ehsi", "tovrel"}) {
+        for (const char* command : {"gauges", "areas"}) {
+            const CommandResult linux = run(std::string("'") + LINUX_BENCH_EXE + "' " + command + " '" + GAUGES_DIR +
+                                            "/" + module + ".so'");
+            const CommandResult windows = run(wine(std::string(command) + " '" + gau(module) + "'"));
+            EXPECT_EQ(linux.status, 0) << linux.output;
+            EXPECT_EQ(windows.output, linux.output) << module << " " << command;
+        }
+    }
+    const CommandResult areas = run(wine("areas '" + gau("orvane_ehsi") + "'"));
+    size_t records = 0;
+    for (size_t at = areas.output.find("\"area\""); at != std::string::npos; at = areas.output.find("\"area\"", at + 1)) {
+        ++records;
+    }
+    EXPECT_EQ(records, 11u) << areas.output;
+}
+
 TEST(WindowsBench, RefusesAFileThatIsNotAModule) {
     const CommandResult result = run(wine("frame '" + std::string(SOURCE_DIR) + "/README.md'"));
     EXPECT_NE(result.status, 0);
