@@ -1,21 +1,34 @@
 #include "element_names.h"
 
+#include <iterator>
+
 namespace bench {
 
+namespace {
+
+// One name per enumerator, in the same order; the array's size is checked against the enum.
+constexpr const char* kEhsiNames[kEhsiElementCount] = {
+    "bezelBackground", "litBezel", "compassCard", "cdiBar", "coursePointer", "bearingPointer1",
+    "bearingPointer2", "headingBugNeedle", "glideslopeScale", "glideslopePointer", "headingText",
+    "headingBugText", "courseText", "groundSpeedText", "navDistanceText", "bearing1DistanceText",
+    "bearing2DistanceText", "bearing2SourceText", "bearing1SourceText", "bearing2Text", "bearing1Text",
+    "navStationText", "navSourceAnnunciator", "shiftAnnunciator", "markerAnnunciator", "toFromIndicator",
+    "lateralDeviationBar", "autoCourseAnnunciator", "gpsLostAnnunciator", "cdiScaleText", "noSignalCross",
+};
+static_assert(kEhsiNames[kEhsiElementCount - 1] != nullptr, "a name for every EHSI element");
+
+constexpr const char* kTovrelNames[kTovrelElementCount] = {"rangeFrame", "rangeText"};
+static_assert(kTovrelNames[kTovrelElementCount - 1] != nullptr, "a name for every range gauge element");
+
+}  // namespace
+
 const std::vector<std::string>& ehsiElementNames() {
-    static const std::vector<std::string> names = {
-        "bezelBackground", "litBezel", "compassCard", "cdiBar", "coursePointer", "bearingPointer1",
-        "bearingPointer2", "headingBugNeedle", "glideslopeScale", "glideslopePointer", "headingText",
-        "headingBugText", "courseText", "groundSpeedText", "navDistanceText", "bearing1DistanceText",
-        "bearing2DistanceText", "bearing2SourceText", "bearing1SourceText", "bearing2Text", "bearing1Text",
-        "navStationText", "navSourceAnnunciator", "shiftAnnunciator", "markerAnnunciator", "toFromIndicator",
-        "lateralDeviationBar", "autoCourseAnnunciator", "gpsLostAnnunciator", "cdiScaleText", "noSignalCross",
-    };
+    static const std::vector<std::string> names(std::begin(kEhsiNames), std::end(kEhsiNames));
     return names;
 }
 
 const std::vector<std::string>& tovrelElementNames() {
-    static const std::vector<std::string> names = {"rangeFrame", "rangeText"};
+    static const std::vector<std::string> names(std::begin(kTovrelNames), std::end(kTovrelNames));
     return names;
 }
 

@@ -7,7 +7,20 @@
 
 namespace bench {
 
-const std::vector<std::string>& ehsiElementNames();
-const std::vector<std::string>& tovrelElementNames();
+// The EHSI's elements by position in its chain.
+enum EhsiElement {
+    kBezelBackground, kLitBezel, kCompassCard, kCdiBar, kCoursePointer, kBearingPointer1, kBearingPointer2,
+    kHeadingBugNeedle, kGlideslopeScale, kGlideslopePointer, kHeadingText, kHeadingBugText, kCourseText,
+    kGroundSpeedText, kNavDistanceText, kBearing1DistanceText, kBearing2DistanceText, kBearing2SourceText,
+    kBearing1SourceText, kBearing2Text, kBearing1Text, kNavStationText, kNavSourceAnnunciator, kShiftAnnunciator,
+    kMarkerAnnunciator, kToFromIndicator, kLateralDeviationBar, kAutoCourseAnnunciator, kGpsLostAnnunciator,
+    kCdiScaleText, kNoSignalCross, kEhsiElementCount
+};
+
+// The range gauge's elements.
+enum TovrelElement { kRangeFrame, kRangeText, kTovrelElementCount };
+
+const std::vector<std::string>& ehsiElementNames();    // indexed by EhsiElement
+const std::vector<std::string>& tovrelElementNames();  // indexed by TovrelElement
 
 }  // namespace bench

@@ -31,6 +31,11 @@ struct PatternDeleter {
 };
 using PatternHandle = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
 
+// Sets the source colour from 0x00RRGGBB (not a COLORREF, which is 0x00BBGGRR).
+inline void setSourceRgb(cairo_t* cr, uint32_t rgb, double alpha = 1.0) {
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
+}
+
 // Larger sides than this are refused, whatever asks for them.
 constexpr int kMaxImageSidePx = 16384;
 

@@ -16,8 +16,7 @@ constexpr double kTitleFontPx = 18.0;
 constexpr const char* kCaptionFamily = "DejaVu Sans";
 
 void fillArgb(cairo_t* cr, uint32_t argb) {
-    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                          (argb >> 24) / 255.0);
+    setSourceRgb(cr, argb & 0xFFFFFF, (argb >> 24) / 255.0);
     cairo_paint(cr);
 }
 

@@ -19,9 +19,6 @@ constexpr int kValueTicks = 4;
 constexpr int kTimeTicks = 10;
 constexpr const char* kFamily = "DejaVu Sans";
 
-void rgb(cairo_t* cr, uint32_t c, double alpha = 1.0) {
-    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, alpha);
-}
 
 void text(cairo_t* cr, const std::string& s, double x, double y, double alignX, double alignY, double px = kFontPx,
           bool bold = false) {
@@ -83,7 +80,7 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
     Image image(widthPx, heightPx);
     ContextHandle ctx = contextFor(image);
     cairo_t* cr = ctx.get();
-    rgb(cr, 0xFFFFFF);
+    setSourceRgb(cr, 0xFFFFFF);
     cairo_paint(cr);
     if (!(endS > startS)) endS = startS + 1.0;
     const double plotW = widthPx - kLeftPx - kRightPx;
@@ -92,7 +89,7 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
     const auto xOf = [&](double t) { return kLeftPx + (t - startS) / (endS - startS) * plotW; };
     const double timeStep = clockStep(endS - startS, kTimeTicks);
 
-    rgb(cr, 0x202020);
+    setSourceRgb(cr, 0x202020);
     text(cr, title, widthPx / 2.0, 12, 0.5, 0.0, kTitleFontPx, true);
 
     for (size_t p = 0; p < panels.size(); ++p) {
@@ -104,15 +101,15 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
         const double step = niceStep(hi - lo, kValueTicks);
         cairo_set_line_width(cr, 1.0);
         for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-6; v += step) {
-            rgb(cr, std::fabs(v) < step * 1e-6 ? 0x909090 : 0xE0E0E0);
+            setSourceRgb(cr, std::fabs(v) < step * 1e-6 ? 0x909090 : 0xE0E0E0);
             cairo_move_to(cr, kLeftPx, std::round(yOf(v)) + 0.5);
             cairo_line_to(cr, kLeftPx + plotW, std::round(yOf(v)) + 0.5);
             cairo_stroke(cr);
-            rgb(cr, 0x404040);
+            setSourceRgb(cr, 0x404040);
             text(cr, label(v, step), kLeftPx - 6, yOf(v), 1.0, 0.5);
         }
         for (double t = std::ceil(startS / timeStep) * timeStep; t <= endS + 1e-6; t += timeStep) {
-            rgb(cr, 0xEEEEEE);
+            setSourceRgb(cr, 0xEEEEEE);
             cairo_move_to(cr, std::round(xOf(t)) + 0.5, top);
             cairo_line_to(cr, std::round(xOf(t)) + 0.5, top + panelH);
             cairo_stroke(cr);
@@ -120,7 +117,7 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
         // Marks.
         for (const PlotMark& m : marks) {
             if (m.timeS < startS || m.timeS > endS) continue;
-            rgb(cr, 0xD08000, 0.7);
+            setSourceRgb(cr, 0xD08000, 0.7);
             const double dash[] = {4.0, 3.0};
             cairo_set_dash(cr, dash, 2, 0);
             cairo_move_to(cr, std::round(xOf(m.timeS)) + 0.5, top);
@@ -132,7 +129,7 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
         cairo_save(cr);
         cairo_rectangle(cr, kLeftPx, top, plotW, panelH);
         cairo_clip(cr);
-        rgb(cr, s.rgb);
+        setSourceRgb(cr, s.rgb);
         cairo_set_line_width(cr, 1.6);
         bool drawing = false;
         for (const auto& [t, v] : s.points) {
@@ -144,7 +141,7 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
         cairo_stroke(cr);
         cairo_restore(cr);
         // Frame and labels.
-        rgb(cr, 0x303030);
+        setSourceRgb(cr, 0x303030);
         cairo_set_line_width(cr, 1.0);
         cairo_rectangle(cr, kLeftPx + 0.5, top + 0.5, plotW - 1, panelH - 1);
         cairo_stroke(cr);
@@ -157,14 +154,14 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
     }
     // Time axis under the last panel, with the marks' labels at the top.
     const double bottom = heightPx - kBottomPx;
-    rgb(cr, 0x404040);
+    setSourceRgb(cr, 0x404040);
     for (double t = std::ceil(startS / timeStep) * timeStep; t <= endS + 1e-6; t += timeStep)
         text(cr, clock(t), xOf(t), bottom + 6, 0.5, 0.0);
     text(cr, "simulated time (m:ss)", kLeftPx + plotW / 2, bottom + 24, 0.5, 0.0);
     for (size_t i = 0; i < marks.size(); ++i) {
         const PlotMark& m = marks[i];
         if (m.timeS < startS || m.timeS > endS) continue;
-        rgb(cr, 0xA06000);
+        setSourceRgb(cr, 0xA06000);
         text(cr, std::to_string(i + 1), xOf(m.timeS), kTopPx - 14, 0.5, 0.0, 10.0, true);
     }
     checkContext(cr, "drawing the plot");

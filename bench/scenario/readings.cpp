@@ -6,17 +6,6 @@ namespace bench::scenario {
 
 namespace {
 
-enum EhsiElement {
-    kBezelBackground, kLitBezel, kCompassCard, kCdiBar, kCoursePointer, kBearingPointer1, kBearingPointer2,
-    kHeadingBugNeedle, kGlideslopeScale, kGlideslopePointer, kHeadingText, kHeadingBugText, kCourseText,
-    kGroundSpeedText, kNavDistanceText, kBearing1DistanceText, kBearing2DistanceText, kBearing2SourceText,
-    kBearing1SourceText, kBearing2Text, kBearing1Text, kNavStationText, kNavSourceAnnunciator, kShiftAnnunciator,
-    kMarkerAnnunciator, kToFromIndicator, kLateralDeviationBar, kAutoCourseAnnunciator, kGpsLostAnnunciator,
-    kCdiScaleText, kNoSignalCross, kEhsiElementCount
-};
-
-constexpr int kRangeText = 1;
-
 std::string text(const ElementFrame& e) { return e.drawn ? e.text : std::string(); }
 
 // The image an icon shows, or -1.
@@ -73,7 +62,7 @@ EhsiReading readEhsi(const Frame& frame) {
 
 RangeReading readRange(const Frame& frame) {
     RangeReading r;
-    if (frame.elements.size() != kRangeText + 1) return r;
+    if (frame.elements.size() != kTovrelElementCount) return r;
     const ElementFrame& e = frame.elements[kRangeText];
     r.valid = true;
     r.text = text(e);
