@@ -2,7 +2,7 @@
 # Windows: <name>.gau, a DLL exporting exactly Linkage and ImportTable, importing system DLLs only.
 # Linux:   <name>.so for the bench, exporting the same two records.
 function(gauge_module name)
-    add_library(${name} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/host/module_exports.cpp)
+    add_library(${name} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/contract/module_exports.cpp)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     set_target_properties(${name} PROPERTIES
         PREFIX ""
@@ -14,7 +14,7 @@ function(gauge_module name)
     target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -Wall -Wextra -Wno-missing-field-initializers)
     if(WIN32)
         set_target_properties(${name} PROPERTIES SUFFIX ".gau")
-        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host/module.def)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/contract/module.def)
         target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
     else()
         target_link_options(${name} PRIVATE -Wl,--no-undefined)

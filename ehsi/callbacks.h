@@ -2,7 +2,7 @@
 // stack (display_stack.cpp) and the mouse areas (controls.cpp) name them.
 #pragma once
 
-#include "../host/panel_abi.h"
+#include "contract/panel_abi.h"
 
 // GPS link (gps_link.cpp): the gauge callback, acting before each drawing pass.
 void PANEL_STDCALL gpsLinkCallback(GAUGEHDR* gauge, int32_t serviceCode, uint32_t extra);

@@ -6,8 +6,8 @@
 // is not sent; SYNC sends no negative value either.
 #include <cstdint>
 
-#include "../host/panel_services.h"
-#include "../host/tokens.h"
+#include "contract/panel_services.h"
+#include "contract/tokens.h"
 #include "callbacks.h"
 #include "gps_link.h"
 #include "inputs.h"

@@ -1,8 +1,8 @@
 // The "ehsi" display stack: 31 layers, bottom first. Each layer's next list names the one layer
 // drawn on top of it; the top layer, noSignalCross, has none. The face is 325 x 325 pixels and the
 // card and every pointer turn about its centre 164, 165.
-#include "../host/panel_services.h"
-#include "../host/tokens.h"
+#include "contract/panel_services.h"
+#include "contract/tokens.h"
 #include "ehsi.h"
 
 namespace {

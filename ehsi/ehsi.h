@@ -1,7 +1,7 @@
 // What the parts of the EHSI module share: the descriptor and the element chain's root list.
 #pragma once
 
-#include "../host/panel_abi.h"
+#include "contract/panel_abi.h"
 #include "callbacks.h"
 
 extern GAUGEHDR ehsiGauge;

@@ -1,5 +1,5 @@
 // The module record and the "ehsi" gauge descriptor.
-#include "../host/panel_services.h"
+#include "contract/panel_services.h"
 #include "ehsi.h"
 
 GAUGEHDR ehsiGauge = {

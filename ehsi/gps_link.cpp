@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../host/panel_services.h"
+#include "contract/panel_services.h"
 #include "callbacks.h"
 #include "gps_blocks.h"
 #include "state.h"

@@ -1,8 +1,8 @@
 // Deviation, glideslope, TO/FROM and the annunciators of the selected navigation source, and the
 // automatic course that keeps the NAV1 course on the GPS track. NAV1 and NAV2 each have their
 // own receiver tokens; any other source value is GPS.
-#include "../host/panel_services.h"
-#include "../host/tokens.h"
+#include "contract/panel_services.h"
+#include "contract/tokens.h"
 #include "callbacks.h"
 #include "gps_link.h"
 #include "inputs.h"

@@ -1,7 +1,7 @@
 #include "inputs.h"
 
-#include "../host/panel_services.h"
-#include "../host/tokens.h"
+#include "contract/panel_services.h"
+#include "contract/tokens.h"
 
 SimVar headingVar            = {.token = PLANE_HEADING_DEGREES_MAGNETIC};
 SimVar panelLightsVar        = {.token = PANEL_LIGHTS};

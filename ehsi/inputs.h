@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "../host/panel_abi.h"
+#include "contract/panel_abi.h"
 
 extern SimVar headingVar;            // 81, degrees
 extern SimVar panelLightsVar;        // 10, exactly 1.0 = on

@@ -2,7 +2,7 @@
 // pointers, and the lit bezel legends. Needle results turn clockwise; the heading bug and the
 // bearing pointers are drawn pointing right, so they take 90 off (89.5 where the half degree of
 // rounding is folded in).
-#include "../host/panel_services.h"
+#include "contract/panel_services.h"
 #include "callbacks.h"
 #include "gps_link.h"
 #include "inputs.h"

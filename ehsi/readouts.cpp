@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../host/panel_services.h"
+#include "contract/panel_services.h"
 #include "callbacks.h"
 #include "gps_link.h"
 #include "inputs.h"

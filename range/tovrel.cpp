@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../host/panel_services.h"
-#include "../host/tokens.h"
+#include "contract/panel_services.h"
+#include "contract/tokens.h"
 #include "range_constants.h"
 
 extern GAUGEHDR tovrelGauge;

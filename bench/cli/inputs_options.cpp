@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "../../host/panel_abi.h"
-#include "../../host/tokens.h"
+#include "contract/panel_abi.h"
+#include "contract/tokens.h"
 
 namespace bench {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../host/panel_host.h"
-#include "../sim/gps_blocks.h"
+#include "bench/host/panel_host.h"
+#include "bench/sim/gps_blocks.h"
 
 namespace bench {
 

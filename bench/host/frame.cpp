@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "../../host/panel_abi.h"
+#include "contract/panel_abi.h"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../host/panel_abi.h"
+#include "contract/panel_abi.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "../../host/panel_abi.h"
+#include "contract/panel_abi.h"
 
 namespace bench {
 

@@ -1,6 +1,6 @@
 #include "token_kinds.h"
 
-#include "../../host/tokens.h"
+#include "contract/tokens.h"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "../../host/panel_abi.h"
+#include "contract/panel_abi.h"
 #include "token_kinds.h"
 
 namespace bench {

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "bench/render/text_box.h"
-#include "host/panel_abi.h"
+#include "contract/panel_abi.h"
 
 namespace bench {
 

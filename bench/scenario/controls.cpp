@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "host/panel_abi.h"
+#include "contract/panel_abi.h"
 
 namespace bench::scenario {
 

@@ -6,7 +6,7 @@
 
 #include "bench/render/bmp_reader.h"
 #include "bench/sim/gps_blocks.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace bench::scenario {
 

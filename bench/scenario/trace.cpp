@@ -9,7 +9,7 @@
 #include "bench/host/token_kinds.h"
 #include "bench/scenario/json_fields.h"
 #include "bench/sim/units.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace bench::scenario {
 

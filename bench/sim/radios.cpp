@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "bench/sim/units.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace bench::sim {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "bench/sim/units.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace bench::sim {
 

@@ -3,7 +3,7 @@
 
 #include "bench/sim/units.h"
 #include "bench/sim/world.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace bench::sim {
 

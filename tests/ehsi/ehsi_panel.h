@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/sim/gps_blocks.h"
-#include "host/panel_abi.h"
+#include "contract/panel_abi.h"
 #include "support/gauge_bench.h"
 
 namespace ehsi_test {

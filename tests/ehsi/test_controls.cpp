@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/sim/gps_blocks.h"
-#include "host/panel_abi.h"
-#include "host/tokens.h"
+#include "contract/panel_abi.h"
+#include "contract/tokens.h"
 #include "support/gauge_bench.h"
 
 namespace bench {

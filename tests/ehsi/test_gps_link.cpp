@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ehsi_panel.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ehsi_panel.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace {
 

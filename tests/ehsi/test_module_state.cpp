@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ehsi_panel.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace {
 

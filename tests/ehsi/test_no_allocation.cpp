@@ -73,7 +73,7 @@ TEST(NoAllocation, TheModuleImportsNoAllocationRoutine) {
 #include <string>
 
 #include "ehsi_panel.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);

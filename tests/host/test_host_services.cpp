@@ -5,7 +5,7 @@
 
 #include "bench/host/panel_host.h"
 #include "bench/host/variable_store.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "host/panel_abi.h"
-#include "host/tokens.h"
+#include "contract/panel_abi.h"
+#include "contract/tokens.h"
 #include "support/gauge_bench.h"
 
 using testing_support::GaugeBench;

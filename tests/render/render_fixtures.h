@@ -11,7 +11,7 @@
 #include "bench/host/frame.h"
 #include "bench/render/bitmap_source.h"
 #include "bench/render/image.h"
-#include "host/panel_abi.h"
+#include "contract/panel_abi.h"
 
 namespace render_fixtures {
 

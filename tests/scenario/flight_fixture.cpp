@@ -1,7 +1,7 @@
 #include "flight_fixture.h"
 
 #include "bench/sim/gps_blocks.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace scenario_tests {
 

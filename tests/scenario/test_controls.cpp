@@ -4,8 +4,8 @@
 
 #include "bench/scenario/controls.h"
 #include "flight_fixture.h"
-#include "host/panel_abi.h"
-#include "host/tokens.h"
+#include "contract/panel_abi.h"
+#include "contract/tokens.h"
 
 namespace scenario_tests {
 namespace {

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "flight_fixture.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 
 namespace scenario_tests {
 namespace {

@@ -2,7 +2,7 @@
 // stepped by one degree with wrap-around or set to a value.
 #include <gtest/gtest.h>
 
-#include "host/tokens.h"
+#include "contract/tokens.h"
 #include "sim_fixture.h"
 
 namespace simtest {

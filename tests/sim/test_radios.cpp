@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "bench/sim/units.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 #include "sim_fixture.h"
 
 namespace simtest {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "bench/sim/units.h"
-#include "host/tokens.h"
+#include "contract/tokens.h"
 #include "sim_fixture.h"
 
 namespace simtest {

@@ -1,5 +1,5 @@
 // ImportTable, the service wrappers and the lifecycle forwarders, compiled into every module.
-#include "panel_services.h"
+#include "contract/panel_services.h"
 
 IMPORT_TABLE ImportTable = {
     .panelsEntryId = PANELS_ENTRY_ID,

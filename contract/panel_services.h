@@ -2,7 +2,7 @@
 // and the routines every module shares.
 #pragma once
 
-#include "panel_abi.h"
+#include "contract/panel_abi.h"
 
 #if defined(_WIN32)
 #define MODULE_EXPORT
@@ -10,7 +10,7 @@
 #define MODULE_EXPORT __attribute__((visibility("default")))
 #endif
 
-// Each module defines its own Linkage; ImportTable is defined once in host/module_exports.cpp.
+// Each module defines its own Linkage; ImportTable is defined once in contract/module_exports.cpp.
 extern "C" MODULE_EXPORT MODULE_LINKAGE Linkage;
 extern "C" MODULE_EXPORT IMPORT_TABLE ImportTable;
 

@@ -219,10 +219,10 @@ struct ELEMENT_ICON {
     SimVar         source;
     MODULE_VAR_CB  sourceCallback;
     int32_t        switchType;       // 0: the callback's result is the image index
-    int32_t        imageCount;       // images bitmapId .. bitmapId + imageCount - 1
+    int32_t        switchCount;      // the host's: 0 in every declaration
     double         scale;
     int32_t        indexOffset;
-    int32_t        hostIconCount;    // the host's
+    int32_t        imageCount;       // declared: images bitmapId .. bitmapId + imageCount - 1
     int32_t        currentIcon;      // the host's
     int32_t        destinationIcon;  // the host's
     IMAGE_SET*     iconImages;
@@ -544,10 +544,10 @@ static_assert(sizeof(ELEMENT_ICON) == 140);
 PANEL_ABI_AT(ELEMENT_ICON, source, 60);
 PANEL_ABI_AT(ELEMENT_ICON, sourceCallback, 88);
 PANEL_ABI_AT(ELEMENT_ICON, switchType, 92);
-PANEL_ABI_AT(ELEMENT_ICON, imageCount, 96);
+PANEL_ABI_AT(ELEMENT_ICON, switchCount, 96);
 PANEL_ABI_AT(ELEMENT_ICON, scale, 100);
 PANEL_ABI_AT(ELEMENT_ICON, indexOffset, 108);
-PANEL_ABI_AT(ELEMENT_ICON, hostIconCount, 112);
+PANEL_ABI_AT(ELEMENT_ICON, imageCount, 112);
 PANEL_ABI_AT(ELEMENT_ICON, currentIcon, 116);
 PANEL_ABI_AT(ELEMENT_ICON, destinationIcon, 120);
 PANEL_ABI_AT(ELEMENT_ICON, iconImages, 124);
