@@ -1,5 +1,5 @@
-// The records both modules export, read the way the panel system reads them: by byte offset from
-// the exported symbols, not through our own declarations.
+// The range gauge's records as the bench reads them. The exported records themselves, byte by
+// byte as the panel system reads them, are checked against their declared values in tests/declared.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
@@ -10,76 +10,6 @@
 #include "support/gauge_bench.h"
 
 namespace {
-
-template <typename T>
-T at(const void* base, size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof value);
-    return value;
-}
-
-struct Expected {
-    const char* module;
-    uint32_t linkVersion;
-    const char* gauge;
-    uint32_t headerVersion;
-    uint32_t sizeMm;
-    bool mouseAreas;
-    bool gaugeCallback;
-    bool separateDeinit;
-};
-
-class ExportedRecords : public ::testing::TestWithParam<Expected> {};
-
-TEST_P(ExportedRecords, SitWhereThePanelSystemLooks) {
-    const Expected& e = GetParam();
-    void* handle = dlopen(testing_support::modulePath(e.module).c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    const void* linkage = dlsym(handle, "Linkage");
-    const void* imports = dlsym(handle, "ImportTable");
-    ASSERT_NE(linkage, nullptr);
-    ASSERT_NE(imports, nullptr);
-
-    // ImportTable: entry 0x0F with a null pointer for the host to fill, then the end entry.
-    EXPECT_EQ(at<int32_t>(imports, 0), 0x0F);
-    EXPECT_EQ(at<uint32_t>(imports, 4), 0u);
-    EXPECT_EQ(at<int32_t>(imports, 8), 0);
-    EXPECT_EQ(at<uint32_t>(imports, 12), 0u);
-
-    // Linkage: id, init, deinit, flags, priority, version, gauge list.
-    EXPECT_EQ(at<int32_t>(linkage, 0), 0x13);
-    const uint32_t init = at<uint32_t>(linkage, 4);
-    const uint32_t deinit = at<uint32_t>(linkage, 8);
-    EXPECT_NE(init, 0u);
-    EXPECT_NE(deinit, 0u);
-    EXPECT_EQ(init != deinit, e.separateDeinit);
-    EXPECT_EQ(at<uint32_t>(linkage, 12), 0u);
-    EXPECT_EQ(at<uint32_t>(linkage, 16), 0u);
-    EXPECT_EQ(at<uint32_t>(linkage, 20), e.linkVersion);
-    const auto* gauge = reinterpret_cast<const void*>(at<uintptr_t>(linkage, 24));
-    ASSERT_NE(gauge, nullptr);
-    EXPECT_EQ(at<uintptr_t>(linkage, 28), 0u) << "exactly one gauge";
-
-    // GAUGEHDR.
-    EXPECT_EQ(at<uint32_t>(gauge, 0), e.headerVersion);
-    EXPECT_STREQ(reinterpret_cast<const char*>(at<uintptr_t>(gauge, 4)), e.gauge);
-    const auto* elementList = reinterpret_cast<const uintptr_t*>(at<uintptr_t>(gauge, 8));
-    ASSERT_NE(elementList, nullptr);
-    EXPECT_NE(elementList[0], 0u);
-    EXPECT_EQ(elementList[1], 0u) << "one root element";
-    for (size_t offset = 12; offset <= 36; offset += 4) EXPECT_NE(at<uint32_t>(gauge, offset), 0u) << offset;
-    EXPECT_EQ(at<uint32_t>(gauge, 44), e.sizeMm);
-    EXPECT_EQ(at<uint32_t>(gauge, 48), 0u);
-    EXPECT_EQ(at<uint32_t>(gauge, 80) != 0, e.mouseAreas);
-    EXPECT_EQ(at<uint32_t>(gauge, 84) != 0, e.gaugeCallback);
-    EXPECT_EQ(at<uint32_t>(gauge, 88), 0u);
-    dlclose(handle);
-}
-
-INSTANTIATE_TEST_SUITE_P(BothModules, ExportedRecords,
-                         ::testing::Values(Expected{"tovrel", 0, "Tovrel", 700, 100, false, false, false},
-                                           Expected{"orvane_ehsi", 0x0800, "ehsi", 800, 325, true, true, true}),
-                         [](const auto& info) { return std::string(info.param.module); });
 
 TEST(RangeGaugeRecords, FrameAndTextAsDeclared) {
     testing_support::GaugeBench bench("tovrel", testing_support::tovrelElementNames());
