@@ -2,7 +2,10 @@
 // system reads are found by their exported names and checked before anything of the module runs.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +18,19 @@ class ModuleError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Checks of a module file's bytes before they reach the system loader, which trusts its input:
+// a truncated or damaged file would fault inside the loader. Each returns the fault in words
+// ("its program headers lie beyond the end of the file"), or nothing when the image is sound.
+// ELF: a 32-bit little-endian i386 shared object, every program header and every segment with
+// file contents inside the file, the dynamic table's addresses inside a loadable segment, the
+// section headers (when there are any) inside the file.
+std::optional<std::string> elfImageFault(std::span<const uint8_t> bytes);
+// PE: a 32-bit i386 DLL, its headers, section table and every section's raw data inside the file,
+// every section and data directory inside the image.
+std::optional<std::string> peImageFault(std::span<const uint8_t> bytes);
+// The file's bytes, for the checks above; throws ModuleError naming the file when it cannot be read.
+std::vector<uint8_t> readModuleBytes(const std::filesystem::path& file);
 
 class ModuleFile {
 public:
