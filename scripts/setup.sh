@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a Debian machine: the i386 architecture, the 32-bit multilib
-# compilers, the MinGW-w64 cross compiler, Wine, and the i386 libraries the bench uses.
+# compilers, the MinGW-w64 cross compiler, Wine, the i386 libraries the bench uses, and clang with
+# its i386 sanitizer and libFuzzer runtimes for the fuzzing build.
 # Idempotent, and silent when everything is already there.
 set -euo pipefail
 
@@ -14,7 +15,10 @@ packages=(
     nlohmann-json3-dev
     librsvg2-bin python3
     fonts-dejavu-core
+    clang-16 libclang-rt-16-dev
 )
+# libclang-rt-16-dev (amd64) carries the i386 sanitizer and libFuzzer runtimes as well; its :i386
+# build would pull in libc6-amd64:i386 and with it remove the multilib compilers.
 
 missing=()
 for package in "${packages[@]}"; do
