@@ -17,7 +17,7 @@ const std::vector<Command>& commandTable() {
         {"resources", "resources MODULE", "list a module's bitmaps with their sizes", resourcesCommand},
 #if !defined(_WIN32)
         {"render", "render MODULE [INPUTS] -o FILE.png [--scale S] [--size WxH]", "drive a gauge like frame and draw it to a PNG", renderCommand},
-        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges DIR] [--no-images] [--frame-every S] [--trace-every S]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png", runScenarioCommand},
+        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges DIR] [--force] [--no-images] [--frame-every S] [--trace-every S]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png", runScenarioCommand},
 #endif
     };
     return table;

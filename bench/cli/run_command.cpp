@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 
+#include "bench/files/atomic_file.h"
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
 #include "bench/render/time_plot.h"
@@ -21,6 +22,7 @@
 #include "bench/scenario/trace.h"
 #include "commands.h"
 #include "inputs_options.h"
+#include "output_folder.h"
 
 namespace bench {
 
@@ -46,6 +48,7 @@ struct RunArgs {
     std::optional<fs::path> panel;
     std::optional<fs::path> gauges;
     bool images = true;
+    bool force = false;
     std::optional<double> frameEveryS;
     double traceEveryS = kDefaultTraceEveryS;
 };
@@ -70,6 +73,7 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
         else if (a == "--panel") r.panel = value();
         else if (a == "--gauges") r.gauges = value();
         else if (a == "--no-images") r.images = false;
+        else if (a == "--force") r.force = true;
         else if (a == "--frame-every") r.frameEveryS = seconds(a, value());
         else if (a == "--trace-every") r.traceEveryS = seconds(a, value());
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
@@ -119,6 +123,26 @@ private:
     bool shown_ = false;
 };
 
+// What the panel shows under its gauges: windows with their titles and backgrounds, and the
+// placeholders of other makers' gauges. The background pictures are kept in `backgrounds`.
+PanelBackdrop panelBackdrop(const Flight& flight, std::vector<std::unique_ptr<Image>>& backgrounds) {
+    PanelBackdrop backdrop;
+    for (const PanelWindowArea& w : flight.windows()) {
+        const Image* background = nullptr;
+        if (w.background) {
+            backgrounds.push_back(std::make_unique<Image>(imageFromRgb(w.background->width, w.background->height, w.background->pixels)));
+            background = backgrounds.back().get();
+        }
+        backdrop.windows.push_back(PanelWindowPicture{.x = w.panelX, .y = w.panelY, .widthPx = w.widthPx, .heightPx = w.heightPx,
+                                                      .titleHeightPx = w.titleHeightPx, .title = w.title,
+                                                      .hiddenAtStart = w.hiddenAtStart, .background = background});
+    }
+    for (const PlaceholderGauge& p : flight.placeholders())
+        backdrop.placeholders.push_back(
+            PanelPlaceholderPicture{.x = p.panelX, .y = p.panelY, .widthPx = p.widthPx, .heightPx = p.heightPx, .label = p.name});
+    return backdrop;
+}
+
 // The pictures of a flight: frames every so often, a tile at each mark, the panel at the end.
 class Pictures : public FlightObserver {
 public:
@@ -129,6 +153,7 @@ public:
             const std::string key = g.instance->module().path().string();
             if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
         }
+        backdrop_ = panelBackdrop(flight, backgrounds_);
         fs::create_directories(outDir_ / "frames");
         gif_ = std::make_unique<GifWriter>(outDir_ / "animation.gif", kGifFrameDelayCs);
     }
@@ -155,7 +180,7 @@ public:
                                       .bitmaps = sources_.at(g.instance->module().path().string()).get(),
                                       .x = g.panelX, .y = g.panelY, .widthPx = g.widthPx, .heightPx = g.heightPx,
                                       .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
-        return renderPanel(flight.panelWidthPx(), flight.panelHeightPx(), items);
+        return renderPanel(flight.panelWidthPx(), flight.panelHeightPx(), items, backdrop_);
     }
 
     void finish() { gif_->finish(); }
@@ -166,6 +191,8 @@ private:
     fs::path outDir_;
     uint64_t everyTicks_;
     std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
+    std::vector<std::unique_ptr<Image>> backgrounds_;
+    PanelBackdrop backdrop_;
     std::unique_ptr<GifWriter> gif_;
     std::vector<SheetTile> tiles_;
     size_t frames_ = 0;
@@ -209,13 +236,15 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
                               : s.panel  ? readPanelConfig(*s.panel)
                                          : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
     const fs::path outDir = a.out.value_or(fs::path("out") / s.name);
-    fs::create_directories(outDir);
+    const OutputFolder folder = checkOutputFolder(outDir, a.force, a.images);
 
     const std::unique_ptr<Flight> flying = makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s);
     Flight& flight = *flying;
-    std::ofstream traceFile(outDir / "trace.csv");
-    if (!traceFile) throw std::runtime_error((outDir / "trace.csv").string() + ": cannot be written");
-    TraceWriter trace(traceFile, a.traceEveryS);
+    for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
+    // Everything is in place to fly: only now is the folder cleared of an earlier run.
+    if (const std::string cleared = prepareOutputFolder(folder); !cleared.empty()) out << cleared << "\n";
+    AtomicFile traceFile(outDir / "trace.csv");
+    TraceWriter trace(traceFile.stream(), a.traceEveryS);
     std::unique_ptr<Pictures> pictures;
     if (a.images) pictures = std::make_unique<Pictures>(flight, outDir, a.frameEveryS.value_or(s.frameEveryS.value_or(kDefaultFrameEveryS)));
     Observers observers;
@@ -223,13 +252,18 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     observers.add(pictures.get());
 
     const auto wallStart = std::chrono::steady_clock::now();
-    {
+    try {
         ProgressBar bar;
         fly(flight, s, observers, [&bar](double share) { bar(share); });
+    } catch (const std::exception& e) {
+        // What was flown is kept: the trace's rows so far, complete, in place of any earlier trace.
+        if (trace.rows() > 0) traceFile.commit();
+        throw std::runtime_error("the run failed at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS) +
+                                 ": " + e.what() + "\n  the trace of what was flown: " + traceFile.target().string() +
+                                 " (" + std::to_string(trace.rows()) + " rows)");
     }
     const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    traceFile.close();
-    if (!traceFile) throw std::runtime_error((outDir / "trace.csv").string() + ": writing failed");
+    traceFile.commit();
 
     out << "scenario " << s.name << ": " << clockText(s.durationS) << " simulated in " << std::fixed
         << std::setprecision(1) << wallS << " s\n";

@@ -1,166 +1,138 @@
 #include "bench/render/gif_writer.h"
 
-#include <cstring>
-#include <memory>
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/files/atomic_file.h"
 
 namespace bench {
 
 namespace {
 
-constexpr int kRedLevels = 6, kGreenLevels = 7, kBlueLevels = 6;
+constexpr int kCubeLevels = 6;
+constexpr int kCubeSize = kCubeLevels * kCubeLevels * kCubeLevels;  // 216
+constexpr int kGreyLevels = 40;
 constexpr int kPaletteSize = 256;
-constexpr int kMinCodeSize = 8;
-constexpr uint32_t kClearCode = 1u << kMinCodeSize;
-constexpr uint32_t kEndCode = kClearCode + 1;
-constexpr uint32_t kMaxCode = 4095;
-constexpr int kMaxCodeBits = 12;
-constexpr size_t kSubBlockBytes = 255;
+static_assert(kCubeSize + kGreyLevels == kPaletteSize);
+// A colour whose channels differ by no more than this is drawn from the grey ramp.
+constexpr int kGreyToleranceLevels = 10;
+constexpr int kColourBits = 8;
 
-uint8_t level(uint32_t channel, int levels) { return static_cast<uint8_t>((channel * (levels - 1) + 127) / 255); }
+int cubeLevel(int channel) { return (channel * (kCubeLevels - 1) + 127) / 255; }
+int cubeValue(int level) { return level * 255 / (kCubeLevels - 1); }
+int greyValue(int level) { return (level * 255 + (kGreyLevels - 1) / 2) / (kGreyLevels - 1); }
 
-void le16(std::vector<uint8_t>& out, int v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+std::string gifError(int code) {
+    const char* text = GifErrorString(code);
+    return text ? text : "giflib error " + std::to_string(code);
 }
 
-class BitWriter {
-public:
-    void write(uint32_t code, int bits) {
-        buffer_ |= code << used_;
-        used_ += bits;
-        while (used_ >= 8) {
-            bytes_.push_back(static_cast<uint8_t>(buffer_ & 0xFF));
-            buffer_ >>= 8;
-            used_ -= 8;
-        }
-    }
-    std::vector<uint8_t> finish() {
-        if (used_ > 0) bytes_.push_back(static_cast<uint8_t>(buffer_ & 0xFF));
-        return std::move(bytes_);
-    }
-
-private:
-    std::vector<uint8_t> bytes_;
-    uint32_t buffer_ = 0;
-    int used_ = 0;
-};
+int writeToStream(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* out = static_cast<std::ostream*>(gif->UserData);
+    out->write(reinterpret_cast<const char*>(bytes), length);
+    return *out ? length : 0;
+}
 
 }  // namespace
 
 uint8_t gifPaletteIndex(uint32_t rgb) {
-    const uint8_t r = level((rgb >> 16) & 0xFF, kRedLevels);
-    const uint8_t g = level((rgb >> 8) & 0xFF, kGreenLevels);
-    const uint8_t b = level(rgb & 0xFF, kBlueLevels);
-    return static_cast<uint8_t>((r * kGreenLevels + g) * kBlueLevels + b);
+    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF), b = static_cast<int>(rgb & 0xFF);
+    if (std::max({r, g, b}) - std::min({r, g, b}) <= kGreyToleranceLevels) {
+        const int grey = (r * 299 + g * 587 + b * 114 + 500) / 1000;
+        return static_cast<uint8_t>(kCubeSize + (grey * (kGreyLevels - 1) + 127) / 255);
+    }
+    return static_cast<uint8_t>((cubeLevel(r) * kCubeLevels + cubeLevel(g)) * kCubeLevels + cubeLevel(b));
 }
 
 uint32_t gifPaletteColour(uint8_t index) {
-    if (index >= kRedLevels * kGreenLevels * kBlueLevels) return 0;
-    const uint32_t b = index % kBlueLevels, g = index / kBlueLevels % kGreenLevels, r = index / (kBlueLevels * kGreenLevels);
-    return ((r * 255 / (kRedLevels - 1)) << 16) | ((g * 255 / (kGreenLevels - 1)) << 8) | (b * 255 / (kBlueLevels - 1));
+    if (index >= kCubeSize) {
+        const auto v = static_cast<uint32_t>(greyValue(index - kCubeSize));
+        return (v << 16) | (v << 8) | v;
+    }
+    const int b = index % kCubeLevels, g = index / kCubeLevels % kCubeLevels, r = index / (kCubeLevels * kCubeLevels);
+    return (static_cast<uint32_t>(cubeValue(r)) << 16) | (static_cast<uint32_t>(cubeValue(g)) << 8) |
+           static_cast<uint32_t>(cubeValue(b));
 }
 
-std::vector<uint8_t> gifLzw(const std::vector<uint8_t>& indices) {
-    // The code table as a tree: child code of (prefix code, next byte), 0 for none.
-    auto table = std::make_unique<uint16_t[]>((kMaxCode + 1) * kPaletteSize);
-    const auto clear = [&] { std::memset(table.get(), 0, sizeof(uint16_t) * (kMaxCode + 1) * kPaletteSize); };
-    clear();
-    BitWriter bits;
-    int codeSize = kMinCodeSize + 1;
-    uint32_t lastCode = kEndCode;
-    bits.write(kClearCode, codeSize);
-    int32_t current = -1;
-    for (uint8_t byte : indices) {
-        if (current < 0) {
-            current = byte;
-            continue;
+struct GifWriter::Encoder {
+    GifFileType* gif = nullptr;
+    ColorMapObject* palette = nullptr;
+    ~Encoder() {
+        if (gif != nullptr) {
+            int error = 0;
+            EGifCloseFile(gif, &error);
         }
-        const uint16_t child = table[static_cast<size_t>(current) * kPaletteSize + byte];
-        if (child != 0) {
-            current = child;
-            continue;
-        }
-        bits.write(static_cast<uint32_t>(current), codeSize);
-        table[static_cast<size_t>(current) * kPaletteSize + byte] = static_cast<uint16_t>(++lastCode);
-        if (lastCode >= (1u << codeSize) && codeSize < kMaxCodeBits) ++codeSize;
-        if (lastCode == kMaxCode) {
-            bits.write(kClearCode, codeSize);
-            clear();
-            codeSize = kMinCodeSize + 1;
-            lastCode = kEndCode;
-        }
-        current = byte;
+        if (palette != nullptr) GifFreeMapObject(palette);
     }
-    if (current >= 0) bits.write(static_cast<uint32_t>(current), codeSize);
-    bits.write(kEndCode, codeSize);
-    const std::vector<uint8_t> packed = bits.finish();
-    std::vector<uint8_t> out;
-    out.reserve(packed.size() + packed.size() / kSubBlockBytes + 2);
-    for (size_t i = 0; i < packed.size(); i += kSubBlockBytes) {
-        const size_t n = std::min(kSubBlockBytes, packed.size() - i);
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), packed.begin() + static_cast<std::ptrdiff_t>(i), packed.begin() + static_cast<std::ptrdiff_t>(i + n));
-    }
-    out.push_back(0);
-    return out;
-}
+};
 
 GifWriter::GifWriter(std::filesystem::path file, int delayCs) : file_(std::move(file)), delayCs_(delayCs) {}
 
-GifWriter::~GifWriter() {
-    try {
-        finish();
-    } catch (...) {
-        // a destructor does not throw; finish() reports when called directly
-    }
-}
+GifWriter::~GifWriter() = default;  // an unfinished animation leaves no file
 
 void GifWriter::start(int widthPx, int heightPx) {
     widthPx_ = widthPx;
     heightPx_ = heightPx;
-    out_.open(file_, std::ios::binary);
-    if (!out_) throw RenderError(file_.string() + ": cannot be written");
-    std::vector<uint8_t> h = {'G', 'I', 'F', '8', '9', 'a'};
-    le16(h, widthPx);
-    le16(h, heightPx);
-    h.insert(h.end(), {0xF7, 0x00, 0x00});  // global palette of 256 entries, background 0
+    try {
+        out_ = std::make_unique<AtomicFile>(file_);
+    } catch (const OutputFileError& e) {
+        throw RenderError(e.what());
+    }
+    encoder_ = std::make_unique<Encoder>();
+    std::array<GifColorType, kPaletteSize> colours{};
     for (int i = 0; i < kPaletteSize; ++i) {
         const uint32_t c = gifPaletteColour(static_cast<uint8_t>(i));
-        h.insert(h.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+        colours[i] = GifColorType{static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8), static_cast<GifByteType>(c)};
     }
-    // Loop for ever.
-    const uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};
-    h.insert(h.end(), std::begin(loop), std::end(loop));
-    out_.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
-}
-
-std::vector<uint8_t> GifWriter::indices(const Image& frame) const {
-    std::vector<uint8_t> pixels(static_cast<size_t>(widthPx_) * heightPx_, gifPaletteIndex(0));
-    cairo_surface_flush(frame.surface());
-    const unsigned char* data = cairo_image_surface_get_data(frame.surface());
-    const int stride = cairo_image_surface_get_stride(frame.surface());
-    for (int y = 0; y < std::min(heightPx_, frame.height()); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < std::min(widthPx_, frame.width()); ++x)
-            pixels[static_cast<size_t>(y) * widthPx_ + x] = gifPaletteIndex(row[x] & 0x00FFFFFFu);  // over black
-    }
-    return pixels;
+    encoder_->palette = GifMakeMapObject(kPaletteSize, colours.data());
+    int error = 0;
+    encoder_->gif = EGifOpen(&out_->stream(), writeToStream, &error);
+    if (encoder_->palette == nullptr || encoder_->gif == nullptr)
+        throw RenderError(file_.string() + ": cannot start the animation: " + gifError(error));
+    GifFileType* gif = encoder_->gif;
+    EGifSetGifVersion(gif, true);
+    if (EGifPutScreenDesc(gif, widthPx, heightPx, kColourBits, 0, encoder_->palette) == GIF_ERROR)
+        throw RenderError(file_.string() + ": " + gifError(gif->Error));
+    // Loop for ever: the NETSCAPE2.0 application block with a loop count of 0.
+    const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    const GifByteType loop[] = {0x01, 0x00, 0x00};
+    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif, sizeof application, application) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
+        throw RenderError(file_.string() + ": " + gifError(gif->Error));
 }
 
 void GifWriter::add(const Image& frame) {
     if (finished_) throw RenderError(file_.string() + ": the animation is finished already");
     if (frames_ == 0) start(frame.width(), frame.height());
-    std::vector<uint8_t> block = {0x21, 0xF9, 0x04, 0x00};  // graphic control: the frame's delay
-    le16(block, delayCs_);
-    block.insert(block.end(), {0x00, 0x00, 0x2C});
-    le16(block, 0);
-    le16(block, 0);
-    le16(block, widthPx_);
-    le16(block, heightPx_);
-    block.insert(block.end(), {0x00, static_cast<uint8_t>(kMinCodeSize)});
-    const std::vector<uint8_t> data = gifLzw(indices(frame));
-    block.insert(block.end(), data.begin(), data.end());
-    out_.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    GifFileType* gif = encoder_->gif;
+
+    GraphicsControlBlock control{.DisposalMode = DISPOSAL_UNSPECIFIED, .UserInputFlag = false,
+                                 .DelayTime = delayCs_, .TransparentColor = NO_TRANSPARENT_COLOR};
+    GifByteType controlBytes[4];
+    const size_t controlLength = EGifGCBToExtension(&control, controlBytes);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(controlLength), controlBytes) == GIF_ERROR ||
+        EGifPutImageDesc(gif, 0, 0, widthPx_, heightPx_, false, nullptr) == GIF_ERROR)
+        throw RenderError(file_.string() + ": " + gifError(gif->Error));
+
+    cairo_surface_flush(frame.surface());
+    const unsigned char* data = cairo_image_surface_get_data(frame.surface());
+    const int stride = cairo_image_surface_get_stride(frame.surface());
+    std::vector<GifPixelType> line(static_cast<size_t>(widthPx_));
+    for (int y = 0; y < heightPx_; ++y) {
+        std::fill(line.begin(), line.end(), gifPaletteIndex(0));
+        if (y < frame.height()) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < std::min(widthPx_, frame.width()); ++x)
+                line[static_cast<size_t>(x)] = gifPaletteIndex(row[x] & 0x00FFFFFFu);  // premultiplied: over black
+        }
+        if (EGifPutLine(gif, line.data(), widthPx_) == GIF_ERROR)
+            throw RenderError(file_.string() + ": " + gifError(gif->Error));
+    }
     ++frames_;
 }
 
@@ -168,9 +140,15 @@ void GifWriter::finish() {
     if (finished_) return;
     finished_ = true;
     if (frames_ == 0) return;  // no frame, no file
-    out_.put(0x3B);
-    out_.close();
-    if (!out_) throw RenderError(file_.string() + ": writing failed");
+    int error = 0;
+    const int closed = EGifCloseFile(encoder_->gif, &error);
+    encoder_->gif = nullptr;
+    if (closed == GIF_ERROR) throw RenderError(file_.string() + ": writing failed: " + gifError(error));
+    try {
+        out_->commit();
+    } catch (const OutputFileError& e) {
+        throw RenderError(e.what());
+    }
 }
 
 }  // namespace bench

@@ -53,7 +53,10 @@ public:
     void setArgb(int x, int y, uint32_t argb);
     cairo_surface_t* surface() const { return surface_.get(); }
 
-    // Throws RenderError naming the file when it cannot be written or read.
+    // The picture as PNG file bytes.
+    std::string pngBytes() const;
+    // Throws RenderError naming the file when it cannot be written or read. The file is written
+    // whole or not at all (an earlier file of that name stays when writing fails).
     void writePng(const std::filesystem::path& file) const;
     static Image readPng(const std::filesystem::path& file);
 

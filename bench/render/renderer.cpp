@@ -59,7 +59,8 @@ SurfaceHandle maskSurface(const IndexedBitmap& bitmap) {
     return surface;
 }
 
-cairo_filter_t filterFor(const ElementFrame& element) {
+cairo_filter_t filterFor(const ElementFrame& element, bool smooth) {
+    if (smooth) return CAIRO_FILTER_GOOD;
     return (element.imageFlags & IMAGE_BILINEAR_COLOR) ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
 }
 
@@ -73,8 +74,8 @@ std::string elementName(const ElementFrame& element) {
 
 class Painter {
 public:
-    Painter(cairo_t* context, const BitmapSource& bitmaps, RenderNotes* notes)
-        : context_(context), bitmaps_(bitmaps), notes_(notes) {}
+    Painter(cairo_t* context, const BitmapSource& bitmaps, RenderNotes* notes, bool smooth)
+        : context_(context), bitmaps_(bitmaps), notes_(notes), smooth_(smooth) {}
 
     void draw(const ElementFrame& element) {
         if (!element.drawn) return;
@@ -112,7 +113,7 @@ private:
         const IndexedBitmap& picture = bitmap(element, id);
         SurfaceHandle surface = colourSurface(picture, element.imageFlags & IMAGE_TRANSPARENT);
         cairo_set_source_surface(context_, surface.get(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(context_), filterFor(element));
+        cairo_pattern_set_filter(cairo_get_source(context_), filterFor(element, smooth_));
         // Painting the whole pattern, not a rectangle, leaves the edges to the filter: hard
         // with nearest sampling, blended with bilinear.
         cairo_paint(context_);
@@ -170,13 +171,14 @@ private:
         cairo_matrix_t place;
         cairo_matrix_init_translate(&place, -element.x, -element.y);
         cairo_pattern_set_matrix(maskPattern.get(), &place);
-        cairo_pattern_set_filter(maskPattern.get(), CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_filter(maskPattern.get(), smooth_ ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
         cairo_mask(context_, maskPattern.get());
     }
 
     cairo_t* context_;
     const BitmapSource& bitmaps_;
     RenderNotes* notes_;
+    bool smooth_;
     FontBook fonts_;
 };
 
@@ -207,7 +209,7 @@ Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, 
     cairo_scale(context.get(), options.scale, options.scale);
     setFontOptions(context.get());
 
-    Painter painter(context.get(), bitmaps, notes);
+    Painter painter(context.get(), bitmaps, notes, options.smoothScaling && options.scale > 1.0);
     for (const ElementFrame& element : frame.elements) painter.draw(element);
     if (notes) notes->fonts = painter.fonts();
     cairo_surface_flush(image.surface());

@@ -21,6 +21,9 @@ struct RenderOptions {
     // Output pixels per face pixel: the whole face is drawn larger (bitmaps by their filter,
     // texts anew at the larger size). 1 to kMaxScale.
     double scale = 1.0;
+    // Scaled-up bitmaps are filtered smoothly instead of by their own rule (nearest sampling
+    // unless they ask for bilinear), so a gauge enlarged on a panel is not blocky.
+    bool smoothScaling = false;
 };
 
 constexpr double kMaxScale = 16.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <stdexcept>
 
 #include "bench/render/bmp_reader.h"
@@ -13,6 +14,7 @@ namespace bench::scenario {
 namespace {
 
 constexpr int kWindowGapPx = 10;  // between windows laid side by side
+constexpr int kPlaceholderSidePx = 100;  // another maker's gauge placed without a size
 
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -43,7 +45,13 @@ std::pair<int, int> faceSize(const ModuleFile& module, GAUGEHDR* descriptor) {
 std::optional<std::filesystem::path> moduleFile(const std::filesystem::path& gaugesDir, const std::string& module) {
     for (const char* extension : {".so", ".gau"}) {
         const std::filesystem::path file = gaugesDir / (module + extension);
-        if (std::filesystem::exists(file)) return file;
+        if (std::filesystem::is_regular_file(file)) return file;
+    }
+    // The simulator finds modules without regard to case (Windows file names).
+    std::error_code ec;
+    for (const char* extension : {".so", ".gau"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(gaugesDir, ec))
+            if (sameName(entry.path().filename().string(), module + extension) && entry.is_regular_file(ec)) return entry.path();
     }
     return std::nullopt;
 }
@@ -54,7 +62,13 @@ Flight::Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir,
         const bool applied = world_->applyKeyEvent(e.id, e.value);
         keyEvents_.push_back(TimedKeyEvent{.tick = ticks_, .event = e, .applied = applied});
     });
+    warnings_ = panel.warnings;
     placeGauges(panel, gaugesDir);
+    if (gauges_.empty()) {
+        std::string names;
+        for (const PlaceholderGauge& p : placeholders_) names += (names.empty() ? "" : ", ") + p.name;
+        throw PanelConfigError(panel.source + ": places none of the gauges in " + gaugesDir.string() + " (only " + names + ")");
+    }
     layOut(panel);
 }
 
@@ -64,14 +78,17 @@ void Flight::placeGauges(const PanelConfig& panel, const std::filesystem::path& 
     for (const PanelWindow& window : panel.windows) {
         for (const GaugePlacement& p : window.gauges) {
             const std::string where = panel.source + ":" + std::to_string(p.line) + ": " + p.key + ": ";
-            ModuleFile*& module = loaded[p.module];
-            if (module == nullptr) {
-                const auto file = moduleFile(gaugesDir, p.module);
-                if (!file)
-                    throw PanelConfigError(where + "no module " + p.module + ".so or " + p.module + ".gau in " +
-                                           gaugesDir.string());
-                module = &host_.load(*file);
+            if (!loaded.count(p.module) && !moduleFile(gaugesDir, p.module)) {
+                // Another maker's gauge: its place is kept and shown.
+                warnings_.push_back(where + p.module + "!" + p.gauge + " is drawn as a placeholder (no module " + p.module +
+                                    ".so or " + p.module + ".gau in " + gaugesDir.string() + ")");
+                const int w = p.width.value_or(kPlaceholderSidePx);
+                placeholders_.push_back(PlaceholderGauge{.name = p.module + "!" + p.gauge, .panelX = p.x, .panelY = p.y,
+                                                         .widthPx = w, .heightPx = p.height.value_or(w), .line = p.line});
+                continue;
             }
+            ModuleFile*& module = loaded[p.module];
+            if (module == nullptr) module = &host_.load(*moduleFile(gaugesDir, p.module));
             if (module->gauge(p.gauge) == nullptr) {
                 std::string names;
                 for (GAUGEHDR* g : module->gauges()) names += (names.empty() ? "" : ", ") + std::string(g->name);
@@ -94,21 +111,75 @@ void Flight::placeGauges(const PanelConfig& panel, const std::filesystem::path& 
 }
 
 void Flight::layOut(const PanelConfig& panel) {
+    bool titled = panel.windows.size() > 1;
+    for (const PanelWindow& w : panel.windows) titled = titled || !w.visible;
+    const int titleHeight = titled ? kWindowTitleHeightPx : 0;
     int windowX = 0;
-    size_t next = 0;
+    size_t nextGauge = 0, nextPlaceholder = 0;
     for (const PanelWindow& window : panel.windows) {
-        int right = window.widthPx.value_or(0), bottom = window.heightPx.value_or(0);
-        for (size_t i = 0; i < window.gauges.size(); ++i) {
-            PanelGauge& g = gauges_[next++];
-            g.panelX = windowX + g.placement.x;
-            g.panelY = g.placement.y;
-            right = std::max(right, g.placement.x + g.widthPx);
-            bottom = std::max(bottom, g.placement.y + g.heightPx);
+        if (window.gauges.empty() && !window.widthPx) continue;  // nothing to show
+        PanelWindowArea area;
+        area.title = window.title.empty() ? window.section : window.title;
+        area.hiddenAtStart = !window.visible;
+        area.titleHeightPx = titleHeight;
+        if (window.file) {
+            const std::filesystem::path file = panel.folder.value_or(".") / *window.file;
+            const std::string where = panel.source + ":" + std::to_string(window.fileLine) + ": ";
+            std::error_code ec;
+            if (!panel.folder) {
+                warnings_.push_back(where + "the background " + *window.file + " is not looked for (the panel has no folder)");
+            } else if (!std::filesystem::is_regular_file(file, ec)) {
+                warnings_.push_back(where + "the background " + file.string() + " is not there; the window is drawn without it");
+            } else {
+                try {
+                    area.background = std::make_shared<const RgbBitmap>(readRgbBmp(file));
+                } catch (const std::exception& e) {
+                    warnings_.push_back(where + "the background is not drawn: " + e.what());
+                }
+            }
         }
-        if (window.gauges.empty() && right == 0) continue;
-        panelHeightPx_ = std::clamp(std::max(panelHeightPx_, bottom), 1, kMaxPanelSidePx);
-        panelWidthPx_ = std::clamp(windowX + right, 1, kMaxPanelSidePx);
+        // The window's extent: size_mm, else what its gauges cover. With only a width, the height
+        // follows the background's aspect, else the gauges.
+        int right = 0, bottom = 0;
+        for (size_t i = 0; i < window.gauges.size(); ++i) {
+            const GaugePlacement& p = window.gauges[i];
+            const bool placeholder = nextPlaceholder < placeholders_.size() && placeholders_[nextPlaceholder].line == p.line &&
+                                     (nextGauge >= gauges_.size() || gauges_[nextGauge].placement.line != p.line);
+            int w = 0, h = 0;
+            if (placeholder) {
+                PlaceholderGauge& g = placeholders_[nextPlaceholder++];
+                g.panelX = windowX + p.x;
+                g.panelY = titleHeight + p.y;
+                w = g.widthPx;
+                h = g.heightPx;
+            } else {
+                PanelGauge& g = gauges_[nextGauge++];
+                g.panelX = windowX + p.x;
+                g.panelY = titleHeight + p.y;
+                w = g.widthPx;
+                h = g.heightPx;
+            }
+            right = std::max(right, p.x + w);
+            bottom = std::max(bottom, p.y + h);
+        }
+        int width = window.widthPx.value_or(right);
+        int height = window.heightPx.value_or(0);
+        if (!window.heightPx) {
+            if (window.widthPx && area.background)
+                height = static_cast<int>(std::lround(static_cast<double>(width) * area.background->height / area.background->width));
+            else
+                height = bottom;
+        }
+        width = std::clamp(width, 1, kMaxPanelSidePx);
+        height = std::clamp(height, 1, kMaxPanelSidePx);
+        area.panelX = windowX;
+        area.panelY = titleHeight;
+        area.widthPx = std::max(width, right);
+        area.heightPx = std::max(height, bottom);
+        panelHeightPx_ = std::clamp(std::max(panelHeightPx_, titleHeight + area.heightPx), 1, kMaxPanelSidePx);
+        panelWidthPx_ = std::clamp(windowX + area.widthPx, 1, kMaxPanelSidePx);
         windowX = panelWidthPx_ + kWindowGapPx;
+        windows_.push_back(std::move(area));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/host/panel_host.h"
+#include "bench/render/rgb_bmp.h"
 #include "bench/scenario/controls.h"
 #include "bench/scenario/panel_cfg.h"
 #include "bench/sim/world.h"
@@ -33,6 +34,28 @@ struct PanelGauge {
     int faceWidthPx = 0, faceHeightPx = 0;  // the gauge's own face, before scaling
 };
 
+// A gauge of a module that is not in the gauges folder (another maker's): drawn as a labelled box.
+struct PlaceholderGauge {
+    std::string name;             // "Some_Radio!Stack"
+    int panelX = 0, panelY = 0;
+    int widthPx = 0, heightPx = 0;
+    int line = 0;
+};
+
+// A window of the panel as it stands on the whole panel: windows side by side, each under a
+// title strip when the panel shows titles.
+struct PanelWindowArea {
+    std::string title;            // the [Window Titles] name, else the section name
+    bool hiddenAtStart = false;   // visible=0
+    int panelX = 0, panelY = 0;   // the window's own area (below its title strip)
+    int widthPx = 0, heightPx = 0;
+    int titleHeightPx = 0;        // the strip above panelY; 0 when the panel shows no titles
+    std::shared_ptr<const RgbBitmap> background;  // file=, when it could be read
+};
+
+// Height of a window's title strip, shown when the panel has several windows or a hidden one.
+constexpr int kWindowTitleHeightPx = 22;
+
 struct TimedKeyEvent {
     uint64_t tick = 0;
     KeyEvent event;
@@ -42,8 +65,10 @@ struct TimedKeyEvent {
 class Flight {
 public:
     // Loads each module named by the panel from `gaugesDir` (<module>.so, or .gau) once, places
-    // the gauges and builds the world. Throws PanelConfigError for a panel that names a module or
-    // gauge that is not there, ModuleError for a broken module, sim::SetupError for the world.
+    // the gauges and builds the world. A module that is not in the folder becomes a placeholder
+    // with a warning. Throws PanelConfigError for a gauge that one of the modules does not have or
+    // a panel without any gauge of the folder, ModuleError for a broken module, sim::SetupError
+    // for the world.
     Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup);
     Flight(const Flight&) = delete;
     Flight& operator=(const Flight&) = delete;
@@ -67,6 +92,10 @@ public:
     PanelHost& host() { return host_; }
     const PanelHost& host() const { return host_; }
     const std::vector<PanelGauge>& gauges() const { return gauges_; }
+    const std::vector<PlaceholderGauge>& placeholders() const { return placeholders_; }
+    const std::vector<PanelWindowArea>& windows() const { return windows_; }
+    // The panel file's warnings and the placing's (other makers' gauges, missing backgrounds).
+    const std::vector<std::string>& warnings() const { return warnings_; }
     int panelWidthPx() const { return panelWidthPx_; }
     int panelHeightPx() const { return panelHeightPx_; }
 
@@ -82,6 +111,9 @@ private:
     PanelHost host_;
     std::unique_ptr<sim::World> world_;
     std::vector<PanelGauge> gauges_;
+    std::vector<PlaceholderGauge> placeholders_;
+    std::vector<PanelWindowArea> windows_;
+    std::vector<std::string> warnings_;
     std::map<std::string, void*> registered_;
     std::set<int32_t> failuresInEffect_;
     std::vector<TimedKeyEvent> keyEvents_;

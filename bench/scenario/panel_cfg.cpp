@@ -4,6 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <cmath>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -45,6 +48,12 @@ std::vector<std::string> splitFields(const std::string& value) {
     return fields;
 }
 
+bool windowSection(const std::string& lowerName, int& number) {
+    if (lowerName.rfind("window", 0) != 0 || !allDigits(lowerName.substr(6)) || lowerName.size() > 6 + 4) return false;
+    number = std::stoi(lowerName.substr(6));
+    return true;
+}
+
 class Parser {
 public:
     explicit Parser(std::string source) { config_.source = std::move(source); }
@@ -60,23 +69,57 @@ public:
         const std::string value = trim(std::string_view(text).substr(eq + 1));
         if (key.empty()) fail("a key is missing before '='");
         if (!inSection_) fail("'" + key + "' stands outside any [Section]");
-        if (window_ == nullptr) return;  // a section that places no gauges
         const std::string k = lower(key);
+        if (inTitles_) return title(k, value);
+        if (window_ == nullptr) return;  // a section the bench does not use
         if (k == "size_mm") return size(value);
+        if (k == "file") {
+            window_->file = value;
+            window_->fileLine = line_;
+            return;
+        }
+        if (k == "position") {
+            window_->position = integer(value, "position", 0, kMaxPosition);
+            return;
+        }
+        if (k == "visible") {
+            window_->visible = integer(value, "visible", 0, 1) == 1;
+            return;
+        }
+        if (k == "ident") {
+            window_->ident = value;
+            return;
+        }
+        if (k == "window_size") {
+            window_->windowSize = pair(value, "window_size", true);
+            return;
+        }
+        if (k == "window_pos") {
+            window_->windowPos = pair(value, "window_pos", false);
+            return;
+        }
         if (k.rfind("gauge", 0) == 0 && allDigits(k.substr(5))) return gauge(key, value);
     }
 
     PanelConfig finish() {
-        for (PanelWindow& w : config_.windows)
+        for (PanelWindow& w : config_.windows) {
             std::stable_sort(w.gauges.begin(), w.gauges.end(), [](const GaugePlacement& a, const GaugePlacement& b) {
                 return a.keyNumber < b.keyNumber;
             });
+            if (const auto t = titles_.find(w.number); t != titles_.end()) w.title = t->second;
+        }
         return std::move(config_);
     }
 
 private:
+    static constexpr int kMaxPosition = 8;  // the nine places on the screen, 0 top left .. 8 bottom right
+
     [[noreturn]] void fail(const std::string& what) const {
         throw PanelConfigError(config_.source + ":" + std::to_string(line_) + ": " + what);
+    }
+
+    void warn(const std::string& what) {
+        config_.warnings.push_back(config_.source + ":" + std::to_string(line_) + ": " + what);
     }
 
     int integer(const std::string& field, const char* what, int low, int high) const {
@@ -91,30 +134,60 @@ private:
         return value;
     }
 
+    double decimal(const std::string& field, const std::string& what) const {
+        char* end = nullptr;
+        const double value = std::strtod(field.c_str(), &end);
+        if (field.empty() || *end != '\0' || !std::isfinite(value)) fail(what + " must be a number, not '" + field + "'");
+        return value;
+    }
+
+    std::pair<double, double> pair(const std::string& value, const char* key, bool positive) const {
+        const std::vector<std::string> f = splitFields(value);
+        if (f.size() != 2) fail(std::string(key) + " takes two numbers, not '" + value + "'");
+        const double a = decimal(f[0], key), b = decimal(f[1], key);
+        if (positive && (a <= 0 || b <= 0)) fail(std::string(key) + " takes two numbers above 0, not '" + value + "'");
+        return {a, b};
+    }
+
     void section(const std::string& text) {
         if (text.back() != ']') fail("section header '" + text + "' lacks its closing ']'");
         const std::string name = trim(std::string_view(text).substr(1, text.size() - 2));
         if (name.empty()) fail("empty section name");
-        if (!sections_.insert(lower(name)).second) fail("section [" + name + "] appears twice");
+        const std::string n = lower(name);
+        if (!sections_.insert(n).second) fail("section [" + name + "] appears twice");
         inSection_ = true;
         window_ = nullptr;
-        const std::string n = lower(name);
-        if (n.rfind("window", 0) == 0 && allDigits(n.substr(6))) {
-            config_.windows.push_back(PanelWindow{.section = name, .widthPx = {}, .heightPx = {}, .gauges = {}});
+        inTitles_ = n == "window titles";
+        int number = 0;
+        if (windowSection(n, number)) {
+            PanelWindow w;
+            w.section = name;
+            w.number = number;
+            w.line = line_;
+            config_.windows.push_back(std::move(w));
             window_ = &config_.windows.back();
             gaugeKeys_.clear();
         }
     }
 
+    void title(const std::string& key, const std::string& value) {
+        int number = 0;
+        if (windowSection(key, number)) titles_[number] = value;
+    }
+
     void size(const std::string& value) {
         const std::vector<std::string> f = splitFields(value);
-        if (f.size() != 2) fail("size_mm takes width,height, not '" + value + "'");
+        if (f.empty() || f.size() > 2) fail("size_mm takes width[,height], not '" + value + "'");
         window_->widthPx = integer(f[0], "size_mm width", 1, kMaxPanelSidePx);
-        window_->heightPx = integer(f[1], "size_mm height", 1, kMaxPanelSidePx);
+        if (f.size() == 2) window_->heightPx = integer(f[1], "size_mm height", 1, kMaxPanelSidePx);
     }
 
     void gauge(const std::string& key, const std::string& value) {
         if (!gaugeKeys_.insert(lower(key)).second) fail(key + " appears twice in [" + window_->section + "]");
+        if (value.empty()) {
+            warn(key + " places nothing (no module!gauge); skipped");
+            return;
+        }
         const std::vector<std::string> f = splitFields(value);
         if (f.size() < 3 || f.size() > 5)
             fail(key + " takes module!gauge, x, y[, width[, height]], not '" + value + "'");
@@ -139,21 +212,28 @@ private:
     PanelConfig config_;
     PanelWindow* window_ = nullptr;
     bool inSection_ = false;
+    bool inTitles_ = false;
     std::set<std::string> sections_;
     std::set<std::string> gaugeKeys_;
+    std::map<int, std::string> titles_;
     int line_ = 0;
 };
 
 }  // namespace
 
 PanelConfig parsePanelConfig(const std::string& text, const std::string& source) {
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    std::string_view rest(text);
+    if (rest.substr(0, kUtf8Bom.size()) == kUtf8Bom) rest.remove_prefix(kUtf8Bom.size());
     Parser parser(source);
-    std::istringstream in(text);
-    std::string raw;
     int number = 0;
-    while (std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        parser.line(raw, ++number);
+    // Lines end in CR LF, LF, or CR alone.
+    while (!rest.empty()) {
+        const size_t end = rest.find_first_of("\r\n");
+        parser.line(std::string(rest.substr(0, end)), ++number);
+        if (end == std::string_view::npos) break;
+        const size_t next = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? end + 2 : end + 1;
+        rest.remove_prefix(next);
     }
     PanelConfig config = parser.finish();
     size_t placed = 0;
@@ -163,11 +243,17 @@ PanelConfig parsePanelConfig(const std::string& text, const std::string& source)
 }
 
 PanelConfig readPanelConfig(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        throw PanelConfigError(file.string() + ": is a folder, not a panel file (name the panel.cfg inside it)");
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw PanelConfigError(file.string() + ": cannot be read");
+    if (!in) throw PanelConfigError(file.string() + ": cannot be read" + (std::filesystem::exists(file, ec) ? "" : " (no such file)"));
     std::ostringstream text;
     text << in.rdbuf();
-    return parsePanelConfig(text.str(), file.string());
+    if (in.bad()) throw PanelConfigError(file.string() + ": reading failed");
+    PanelConfig config = parsePanelConfig(text.str(), file.string());
+    config.folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    return config;
 }
 
 }  // namespace bench::scenario

@@ -1,20 +1,30 @@
-// A panel configuration in the simulator's panel.cfg format: [WindowNN] sections, each with its
-// size and the gauges placed on it.
+// A panel configuration in the simulator's panel.cfg format, read as the simulator reads it.
+//
+//   [Window Titles]
+//   Window00=Main Panel
 //
 //   [Window00]
-//   size_mm=325,380
+//   file=panel_background.bmp   // drawn behind the gauges (relative to the panel file's folder)
+//   size_mm=325,380             // or one value: the height follows the background's aspect
+//   position=7
+//   visible=1
+//   ident=MAIN_PANEL
 //   gauge00=orvane_ehsi!ehsi, 0, 0, 325, 325
 //   gauge01=tovrel!Tovrel, 112, 330, 100
 //
-// Comments start with // or ; (at the start of a line or after a value). Keys are matched without
-// regard to case. Sections other than [WindowNN] ([Window Titles], [Views], ...) and keys other
-// than size_mm and gaugeNN are accepted and ignored.
+// Comments start with // or ; (at the start of a line or after a value). Keys and section names
+// are matched without regard to case. A UTF-8 byte order mark is skipped; lines end in CR LF,
+// LF or CR alone. [Window Titles] names the windows; every [WindowNN] is a window. Other
+// sections ([Views], [Vcockpit01], [Default View], [Color], ...) and other keys are read and
+// skipped. Which gauges the bench can draw is decided when the panel is placed (see Flight):
+// a module that is not in the gauges folder becomes a labelled placeholder with a warning.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench::scenario {
@@ -38,14 +48,26 @@ struct GaugePlacement {
 
 struct PanelWindow {
     std::string section;            // "Window00"
+    int number = 0;                 // 0 for Window00
+    std::string title;              // from [Window Titles]; empty when not given
     std::optional<int> widthPx;     // size_mm, when given
-    std::optional<int> heightPx;
+    std::optional<int> heightPx;    // size_mm's second value, when given
+    std::optional<std::string> file;  // file=: the background bitmap, as written
+    int fileLine = 0;
+    std::optional<int> position;    // position= (0 .. 8: where the window sits on the screen)
+    bool visible = true;            // visible=0: hidden when the flight starts
+    std::optional<std::string> ident;  // ident= (a number or a name such as MAIN_PANEL)
+    std::optional<std::pair<double, double>> windowSize;  // window_size= (shares of the screen)
+    std::optional<std::pair<double, double>> windowPos;   // window_pos=
     std::vector<GaugePlacement> gauges;  // in the order of their keys (gauge00, gauge01, ...)
+    int line = 0;                   // of the section header
 };
 
 struct PanelConfig {
     std::string source;             // file name, or a description of where the text came from
+    std::optional<std::filesystem::path> folder;  // where file= names are looked for
     std::vector<PanelWindow> windows;
+    std::vector<std::string> warnings;  // "file:line: ..." for lines that were skipped
 };
 
 // `source` names the text in messages.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <ostream>
 
 #include "bench/host/token_kinds.h"
@@ -21,27 +20,6 @@ constexpr double kKnotsPerMps = kSecondsPerHour / sim::kMetresPerNm;
 constexpr double kFpmPerMps = kSecondsPerMinute / sim::kMetresPerFoot;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kRed = 0x000000FF;
-
-const char* tokenName(int32_t token) {
-    static const std::map<int32_t, const char*> names = {
-        {TICK18, "TICK18"}, {PANEL_LIGHTS, "PANEL_LIGHTS"}, {ADF_SIGNAL_STRENGTH, "ADF_SIGNAL"},
-        {DME1_DISTANCE, "DME1"}, {DME2_DISTANCE, "DME2"}, {ADF_NEEDLE, "ADF_BEARING"},
-        {VOR1_NEEDLE, "NAV1_DEV"}, {VOR1_GS_NEEDLE, "NAV1_GS"}, {VOR1_TF_FLAG, "NAV1_TOFROM"},
-        {VOR1_GS_FLAG, "NAV1_GS_FLAG"}, {VOR1_OBI, "NAV1_COURSE"}, {VOR1_CODE, "NAV1_CODE"},
-        {VOR1_IDENTITY, "NAV1_IDENT"}, {VOR1_SIGNAL_STRENGTH, "NAV1_SIGNAL"}, {VOR2_NEEDLE, "NAV2_DEV"},
-        {VOR2_TF_FLAG, "NAV2_TOFROM"}, {VOR2_GS_FLAG, "NAV2_GS_FLAG"}, {VOR2_OBI, "NAV2_COURSE"},
-        {VOR2_CODE, "NAV2_CODE"}, {VOR2_IDENTITY, "NAV2_IDENT"}, {VOR2_SIGNAL_STRENGTH, "NAV2_SIGNAL"},
-        {VOR2_BEARING_DEGREES, "NAV2_BEARING"}, {VERTICAL_SPEED, "VERTICAL_SPEED"}, {PLANE_ALTITUDE, "ALTITUDE"},
-        {PLANE_HEADING_DEGREES_MAGNETIC, "HEADING"}, {AUTOPILOT_HEADING_LOCK_DIR, "HEADING_BUG"},
-        {AUTOPILOT_ALTITUDE_LOCK_VAR, "SELECTED_ALTITUDE"}, {MARKER_BEACON_STATE, "MARKER"},
-        {VOR1_BEARING_DEGREES, "NAV1_BEARING"}, {GPS_GROUND_SPEED, "GROUND_SPEED"}, {GPS_WP_DISTANCE, "GPS_WP_DISTANCE"},
-        {GPS_WP_BEARING, "GPS_WP_BEARING_RAD"}, {GPS_WP_CROSS_TRK, "GPS_CROSS_TRACK"}, {GPS_WP_STRING, "GPS_WP_IDENT"},
-        {GPS_WP_TRUE_BEARING, "GPS_WP_BEARING"}, {GPS_WP_TRUE_REQ_HDG, "GPS_DESIRED_TRACK"},
-        {HSI_TF_FLAG, "GPS_TOFROM"}, {HSI_OBI_NEEDLE, "HSI_OBI"}, {VOR2_GS_NEEDLE, "NAV2_GS"},
-    };
-    const auto it = names.find(token);
-    return it == names.end() ? "TOKEN" : it->second;
-}
 
 std::string number(double v, int decimals) {
     if (std::isnan(v)) return "";
@@ -117,7 +95,7 @@ std::string keyEventsText(const std::vector<TimedKeyEvent>& events) {
     for (size_t i = 0; i < events.size();) {
         size_t j = i + 1;
         while (j < events.size() && events[j].event.id == events[i].event.id && events[j].event.value == events[i].event.value) ++j;
-        out += (out.empty() ? "" : " ") + std::to_string(events[i].event.id) + ":" +
+        out += (out.empty() ? "" : "; ") + keyEventText(events[i].event.id) + ":" +
                std::to_string(static_cast<int32_t>(events[i].event.value));
         if (j - i > 1) out += "*" + std::to_string(j - i);
         i = j;
@@ -161,7 +139,7 @@ void TraceWriter::header(const Flight& flight) {
     out_ << "time_s,clock,lat_deg,lon_deg,altitude_ft,heading_deg,ground_speed_kt,vertical_speed_fpm,"
             "ap_lateral,ap_heading_bug_deg,ap_selected_altitude_ft,ap_glideslope_captured,nav1_course_deg,"
             "nav2_course_deg,actions,mark,key_events";
-    for (int32_t token : inputTokens(flight)) out_ << ",in_" << token << "_" << tokenName(token);
+    for (int32_t token : inputTokens(flight)) out_ << "," << inputColumnName(token);
     for (const PanelGauge& g : flight.gauges()) {
         if (isEhsi(g)) {
             for (const char* c : kEhsiColumns) out_ << "," << g.label << "." << c;

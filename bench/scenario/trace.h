@@ -54,7 +54,8 @@ private:
     size_t rows_ = 0;
 };
 
-// Describes the key events compactly: "65716:123*9 66042:5" (id:value, repeats counted).
+// Describes the key events compactly: "65716 VOR1_SET:123*9; 66042 HEADING_BUG_SET:5" (id name:value,
+// repeats counted).
 std::string keyEventsText(const std::vector<TimedKeyEvent>& events);
 
 // One CSV field, quoted when it needs to be (separators, quotes, leading or trailing blanks).

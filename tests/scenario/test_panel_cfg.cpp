@@ -1,6 +1,7 @@
 // panel.cfg files: what a good one places where, and what a bad one is told (file, line, what).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "bench/scenario/flight.h"
@@ -69,7 +70,8 @@ const BadPanel kBadPanels[] = {
     {"gauge00=orvane_ehsi!ehsi, 0, 0, 325, 99999", "height 99999 is outside"},
     {"gauge00=orvane_ehsi!ehsi, 99999999999, 0", "x must be a whole number"},
     {"gauge123456=orvane_ehsi!ehsi, 0, 0", "gauge number 123456 is outside"},
-    {"size_mm=325", "size_mm takes width,height"},
+    {"size_mm=325,1,2", "size_mm takes width[,height]"},
+    {"size_mm=", "size_mm takes width[,height], not ''"},
     {"size_mm=325,0", "size_mm height 0 is outside"},
     {"[Window01", "lacks its closing ']'"},
     {"[]", "empty section name"},
@@ -77,6 +79,12 @@ const BadPanel kBadPanels[] = {
     {"just words", "expected [Section] or key=value, found 'just words'"},
     {"=orvane_ehsi!ehsi, 0, 0", "a key is missing"},
     {"gauge01=orvane_ehsi!ehsi, 0, 0", "gauge01 appears twice in [Window00]"},
+    {"visible=yes", "visible must be a whole number, not 'yes'"},
+    {"visible=2", "visible 2 is outside 0 .. 1"},
+    {"position=9", "position 9 is outside 0 .. 8"},
+    {"window_size=0.5", "window_size takes two numbers"},
+    {"window_size=0.5, 0", "window_size takes two numbers above 0"},
+    {"window_pos=left, 0.5", "window_pos must be a number, not 'left'"},
 };
 
 TEST(PanelConfig, RefusesMalformedLinesNamingFileLineAndFault) {
@@ -109,6 +117,174 @@ TEST(PanelConfig, RefusesFilesThatPlaceNothingOrCannotBeRead) {
     EXPECT_THROW(readPanelConfig("/nonexistent/panel.cfg"), PanelConfigError);
 }
 
+// An aircraft's own panel file as the simulator's makers write them: a BOM, CRLF lines, comments
+// of both kinds, titles, several windows (one hidden, one sized by a single value), a VC section,
+// views and colours, and other makers' gauges.
+const char kAircraftPanel[] =
+    "\xEF\xBB\xBF// Panel of a light twin\r\n"
+    "[Window Titles]\r\n"
+    "Window00=Main Panel\r\n"
+    "Window01=Radio Stack\r\n"
+    "Window02=EHSI\r\n"
+    "\r\n"
+    "[VIEWS]\r\n"
+    "VIEW_FORWARD_WINDOWS=MAIN_PANEL,GPS_PANEL\r\n"
+    "\r\n"
+    "[Window00]\r\n"
+    "file=twin_background.bmp\r\n"
+    "size_mm=400            ; the height follows the background\r\n"
+    "position=7\r\n"
+    "visible=1\r\n"
+    "ident=MAIN_PANEL\r\n"
+    "window_size=1.0, 0.5\r\n"
+    "window_pos=0.0, 0.5\r\n"
+    "gauge00=Cessna!Airspeed,  10, 20\r\n"
+    "gauge01=orvane_ehsi!ehsi, 60, 0, 200, 200   // ours\r\n"
+    "gauge02=Some_Radio!Stack, 270, 10, 120, 60\r\n"
+    "gauge03=\r\n"
+    "\r\n"
+    "[Window01]\r\n"
+    "size_mm=160,60\r\n"
+    "visible=0\r\n"
+    "ident=10050\r\n"
+    "gauge00=TOVREL!Tovrel, 5, 5, 150\r\n"
+    "\r\n"
+    "[Window02]\r\n"
+    "file=missing_background.bmp\r\n"
+    "size_mm=100,50\r\n"
+    "gauge00=Some_Radio!Stack, 0, 0\r\n"
+    "\r\n"
+    "[Vcockpit01]\r\n"
+    "file=$vc01.bmp\r\n"
+    "size_mm=512,512\r\n"
+    "pixel_size=512,512\r\n"
+    "texture=$vc01\r\n"
+    "gauge00=orvane_ehsi!ehsi, 0, 0, 256, 256\r\n"
+    "\r\n"
+    "[Default View]\r\n"
+    "X=0\r\n"
+    "Y=0\r\n"
+    "SIZE_X=8192\r\n"
+    "SIZE_Y=4576\r\n"
+    "\r\n"
+    "[Color]\r\n"
+    "Day=255,255,255\r\n"
+    "Night=200,100,100\r\n";
+
+// A 24-bit BMP of the given size, all one colour.
+std::string trueColourBmp(int width, int height, uint32_t rgb) {
+    const int rowSize = (width * 3 + 3) & ~3;
+    const uint32_t size = 54 + static_cast<uint32_t>(rowSize * height);
+    std::string b(size, '\0');
+    auto put = [&](size_t at, uint32_t v, int n) { for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i)); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) put(54 + static_cast<size_t>(y * rowSize + x * 3), rgb, 3);  // blue, green, red
+    return b;
+}
+
+TEST(PanelConfig, ReadsAnAircraftsOwnPanelFile) {
+    const PanelConfig p = parsePanelConfig(kAircraftPanel, "twin.cfg");
+    ASSERT_EQ(p.windows.size(), 3u) << "the VC section is not a window";
+    const PanelWindow& main = p.windows[0];
+    EXPECT_EQ(main.title, "Main Panel");
+    EXPECT_EQ(main.file, "twin_background.bmp");
+    EXPECT_EQ(main.widthPx, 400);
+    EXPECT_FALSE(main.heightPx.has_value());
+    EXPECT_EQ(main.position, 7);
+    EXPECT_TRUE(main.visible);
+    EXPECT_EQ(main.ident, "MAIN_PANEL");
+    ASSERT_TRUE(main.windowSize && main.windowPos);
+    EXPECT_DOUBLE_EQ(main.windowSize->second, 0.5);
+    EXPECT_DOUBLE_EQ(main.windowPos->second, 0.5);
+    ASSERT_EQ(main.gauges.size(), 3u) << "the empty gauge03= places nothing";
+    EXPECT_EQ(main.gauges[0].module, "Cessna");
+    EXPECT_EQ(main.gauges[0].line, 18);
+    EXPECT_EQ(p.windows[1].title, "Radio Stack");
+    EXPECT_FALSE(p.windows[1].visible);
+    EXPECT_EQ(p.windows[1].ident, "10050");
+    EXPECT_EQ(p.windows[2].title, "EHSI");
+    ASSERT_EQ(p.warnings.size(), 1u);
+    EXPECT_EQ(p.warnings[0], "twin.cfg:21: gauge03 places nothing (no module!gauge); skipped");
+}
+
+TEST(PanelConfig, LinesMayEndInCrAloneOrLfAndTheBomIsSkipped) {
+    for (const char* text : {"\xEF\xBB\xBF[Window00]\rsize_mm=10,20\rgauge00=tovrel!Tovrel, 1, 2\r",
+                             "[Window00]\nsize_mm=10,20\ngauge00=tovrel!Tovrel, 1, 2",
+                             "[Window00]\r\n\r\nsize_mm=10,20\rgauge00=tovrel!Tovrel, 1, 2\n"}) {
+        SCOPED_TRACE(text);
+        const PanelConfig p = parsePanelConfig(text, "endings.cfg");
+        ASSERT_EQ(p.windows.size(), 1u);
+        EXPECT_EQ(p.windows[0].heightPx, 20);
+        ASSERT_EQ(p.windows[0].gauges.size(), 1u);
+        EXPECT_EQ(p.windows[0].gauges[0].y, 2);
+    }
+    // The line numbers count CR-only lines as lines.
+    try {
+        parsePanelConfig("[Window00]\rgauge00=tovrel!Tovrel, 0, 0\rgauge01=bad\r", "cr.cfg");
+        ADD_FAILURE() << "taken";
+    } catch (const PanelConfigError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cr.cfg:3: ", 0), 0u) << e.what();
+    }
+}
+
+TEST(PanelConfig, OtherMakersGaugesAreLabelledPlaceholdersAndBackgroundsAreDrawnBehind) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "scenario_tests_twin_panel";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "panel.cfg", std::ios::binary) << kAircraftPanel;
+    std::ofstream(dir / "twin_background.bmp", std::ios::binary) << trueColourBmp(40, 20, 0x336699);
+    const PanelConfig p = readPanelConfig(dir / "panel.cfg");
+    const Scenario s = scenarioFrom(R"({"duration": 1, "aircraft": {"lat": 47.6, "lon": -122.3}})");
+    Flight flight(p, GAUGES_DIR, worldSetup(s));
+
+    // Ours are flown (the module found without regard to case), the others kept as boxes.
+    ASSERT_EQ(flight.gauges().size(), 2u);
+    EXPECT_EQ(flight.gauges()[0].label, "ehsi");
+    EXPECT_EQ(flight.gauges()[1].label, "Tovrel");
+    ASSERT_EQ(flight.placeholders().size(), 3u);
+    EXPECT_EQ(flight.placeholders()[0].name, "Cessna!Airspeed");
+    EXPECT_EQ(flight.placeholders()[1].name, "Some_Radio!Stack");
+    EXPECT_EQ(flight.placeholders()[1].widthPx, 120);
+    EXPECT_EQ(flight.placeholders()[1].heightPx, 60);
+
+    // One warning per other maker's gauge naming its line, one for the missing background.
+    std::vector<std::string> expected = {
+        ":21: gauge03 places nothing", ":18: gauge00: Cessna!Airspeed is drawn as a placeholder",
+        ":20: gauge02: Some_Radio!Stack is drawn as a placeholder", ":32: gauge00: Some_Radio!Stack is drawn as a placeholder",
+        ":30: the background " + (dir / "missing_background.bmp").string() + " is not there"};
+    ASSERT_EQ(flight.warnings().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NE(flight.warnings()[i].find(expected[i]), std::string::npos) << flight.warnings()[i];
+
+    // Three windows side by side under title strips; size_mm=400 with a 40 x 20 background is 400 x 200.
+    const auto& w = flight.windows();
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[0].title, "Main Panel");
+    EXPECT_EQ(w[0].widthPx, 400);
+    EXPECT_EQ(w[0].heightPx, 200);
+    ASSERT_TRUE(w[0].background);
+    EXPECT_EQ(w[0].background->pixels.at(0), 0x336699u);
+    EXPECT_TRUE(w[1].hiddenAtStart);
+    EXPECT_FALSE(w[2].background);
+    EXPECT_EQ(w[0].titleHeightPx, kWindowTitleHeightPx);
+    EXPECT_EQ(flight.gauges()[0].panelX, 60);
+    EXPECT_EQ(flight.gauges()[0].panelY, kWindowTitleHeightPx);
+    EXPECT_GT(w[1].panelX, 400);
+    EXPECT_EQ(flight.gauges()[1].panelX, w[1].panelX + 5);
+    EXPECT_GT(w[2].panelX, w[1].panelX + 160);
+    EXPECT_EQ(flight.panelHeightPx(), kWindowTitleHeightPx + 200);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(PanelConfig, GaugesAreScaledFromTheirFacesAndWindowsStandSideBySide) {
     const PanelConfig p = parsePanelConfig(
         "[Window00]\nsize_mm=325,400\ngauge00=orvane_ehsi!ehsi, 0, 0\ngauge01=tovrel!Tovrel, 10, 330, 98\n"
@@ -130,17 +306,18 @@ TEST(PanelConfig, GaugesAreScaledFromTheirFacesAndWindowsStandSideBySide) {
     EXPECT_EQ(g[1].label, "Tovrel");
     // The second window starts right of the first (325 wide) with a gap; a given height is kept.
     EXPECT_GT(g[2].panelX, 325 + 5);
-    EXPECT_EQ(g[2].panelY, 6);
+    EXPECT_EQ(g[2].panelY, kWindowTitleHeightPx + 6) << "below the window's title strip";
     EXPECT_EQ(g[2].heightPx, 40);
     EXPECT_EQ(g[2].label, "Tovrel#2");
-    EXPECT_EQ(flight.panelHeightPx(), 400);
+    EXPECT_EQ(flight.panelHeightPx(), kWindowTitleHeightPx + 400);
     EXPECT_EQ(flight.panelWidthPx(), g[2].panelX + 49);
 }
 
-TEST(PanelConfig, AModuleOrGaugeThatIsNotThereIsNamedWithItsLine) {
+TEST(PanelConfig, AGaugeOurModuleLacksOrAPanelWithNoneOfOursIsRefusedWithItsLine) {
     const Scenario s = scenarioFrom(R"({"duration": 1, "aircraft": {"lat": 47.6, "lon": -122.3}})");
     struct Case { const char* text; const char* what; };
-    for (const Case& c : {Case{"[Window00]\n\ngauge00=nosuch!ehsi, 0, 0\n", "missing.cfg:3: gauge00: no module nosuch.so"},
+    for (const Case& c : {Case{"[Window00]\n\ngauge00=nosuch!ehsi, 0, 0\n",
+                               "missing.cfg: places none of the gauges in " GAUGES_DIR " (only nosuch!ehsi)"},
                           Case{"[Window00]\ngauge00=orvane_ehsi!EHSI2, 0, 0\n",
                                "missing.cfg:2: gauge00: " GAUGES_DIR "/orvane_ehsi.so has no gauge 'EHSI2' (it has ehsi)"}}) {
         try {
@@ -149,6 +326,15 @@ TEST(PanelConfig, AModuleOrGaugeThatIsNotThereIsNamedWithItsLine) {
         } catch (const PanelConfigError& e) {
             EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(PanelConfig, AFolderIsNotAPanelFile) {
+    try {
+        readPanelConfig(std::filesystem::temp_directory_path());
+        ADD_FAILURE() << "taken";
+    } catch (const PanelConfigError& e) {
+        EXPECT_NE(std::string(e.what()).find("is a folder, not a panel file"), std::string::npos) << e.what();
     }
 }
 

@@ -1,6 +1,10 @@
-// The pictures of a flight: the animation's LZW data decodes back to the frame, the panel puts
+// The pictures of a flight: the animation decodes (with giflib) back to its frames in its palette, the panel puts
 // each gauge in its box, the contact sheet and the plot come out at their sizes.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <cstdint>
 #include <fstream>
@@ -18,104 +22,107 @@ namespace {
 
 using namespace bench::scenario;
 
-// A plain GIF LZW decoder (minimum code size 8) for the data the writer makes, sub-blocks and all.
-std::vector<uint8_t> decodeLzw(const std::vector<uint8_t>& blocks) {
-    std::vector<uint8_t> packed;
-    size_t i = 0;
-    while (i < blocks.size() && blocks[i] != 0) {
-        const size_t n = blocks[i];
-        packed.insert(packed.end(), blocks.begin() + static_cast<long>(i) + 1, blocks.begin() + static_cast<long>(i + 1 + n));
-        i += n + 1;
+struct DecodedGif {
+    int width = 0, height = 0, loopCount = -1;
+    std::vector<std::vector<uint32_t>> frames;  // 0xRRGGBB per pixel
+    std::vector<int> delaysCs;
+};
+
+// Reads the animation back with giflib's decoder.
+DecodedGif decodeGif(const std::filesystem::path& file) {
+    DecodedGif out;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+    if (gif == nullptr) {
+        ADD_FAILURE() << "giflib cannot open " << file << ": " << GifErrorString(error);
+        return out;
     }
-    EXPECT_EQ(i + 1, blocks.size()) << "the data does not end with its empty sub-block";
-    constexpr uint32_t kClear = 256, kEnd = 257;
-    std::vector<std::vector<uint8_t>> table;
-    auto reset = [&] {
-        table.assign(258, {});
-        for (uint32_t c = 0; c < 256; ++c) table[c] = {static_cast<uint8_t>(c)};
-    };
-    reset();
-    std::vector<uint8_t> out;
-    size_t bit = 0;
-    int size = 9;
-    int32_t previous = -1;
-    for (;;) {
-        if (bit + size > packed.size() * 8) {
-            ADD_FAILURE() << "the data ends without the end code";
-            break;
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    out.width = gif->SWidth;
+    out.height = gif->SHeight;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        std::vector<uint32_t> pixels;
+        for (int p = 0; p < image.ImageDesc.Width * image.ImageDesc.Height; ++p) {
+            const GifColorType c = map->Colors[image.RasterBits[p]];
+            pixels.push_back(static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue);
         }
-        uint32_t code = 0;
-        for (int b = 0; b < size; ++b, ++bit) code |= ((packed[bit / 8] >> (bit % 8)) & 1u) << b;
-        if (code == kClear) {
-            reset();
-            size = 9;
-            previous = -1;
-            continue;
-        }
-        if (code == kEnd) break;
-        std::vector<uint8_t> entry;
-        if (code < table.size()) {
-            entry = table[code];
-        } else if (code == table.size() && previous >= 0) {
-            entry = table[previous];
-            entry.push_back(table[previous][0]);
-        } else {
-            ADD_FAILURE() << "code " << code << " out of the table of " << table.size();
-            break;
-        }
-        out.insert(out.end(), entry.begin(), entry.end());
-        if (previous >= 0 && table.size() < 4096) {
-            std::vector<uint8_t> added = table[previous];
-            added.push_back(entry[0]);
-            table.push_back(added);
-        }
-        if (table.size() == (1u << size) && size < 12) ++size;
-        previous = static_cast<int32_t>(code);
+        out.frames.push_back(std::move(pixels));
+        GraphicsControlBlock control;
+        out.delaysCs.push_back(DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);
+        for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e)
+            if (image.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE &&
+                std::string(reinterpret_cast<const char*>(image.ExtensionBlocks[e].Bytes), 11) == "NETSCAPE2.0")
+                out.loopCount = image.ExtensionBlocks[e + 1].Bytes[1] | image.ExtensionBlocks[e + 1].Bytes[2] << 8;
     }
+    DGifCloseFile(gif, &error);
     return out;
 }
 
-TEST(Pictures, AnimationDataDecodesBackToTheFrame) {
-    std::mt19937 random(7);
-    // Long runs (the table fills and is cleared several times), noise, and a flat picture.
-    std::vector<uint8_t> runs, noise, flat(50000, 3);
-    for (int i = 0; i < 120000; ++i) runs.push_back(static_cast<uint8_t>((i / 37) % 11));
-    for (int i = 0; i < 60000; ++i) noise.push_back(static_cast<uint8_t>(random() % 252));
-    for (const std::vector<uint8_t>* indices : {&runs, &noise, &flat}) {
-        const std::vector<uint8_t> decoded = decodeLzw(bench::gifLzw(*indices));
-        ASSERT_EQ(decoded.size(), indices->size());
-        EXPECT_TRUE(decoded == *indices);
-    }
-    EXPECT_TRUE(decodeLzw(bench::gifLzw({})).empty());
-}
-
-TEST(Pictures, AnimationPaletteKeepsTheInstrumentColours) {
+TEST(Pictures, AnimationPaletteKeepsGreysGreyAndTheInstrumentColours) {
+    // Exact: black, white and the pure instrument colours.
     for (uint32_t rgb : {0x000000u, 0xFFFFFFu, 0x00FF00u, 0xFF00FFu, 0x00FFFFu, 0xFF0000u})
         EXPECT_EQ(bench::gifPaletteColour(bench::gifPaletteIndex(rgb)), rgb);
+    // Every grey and near-grey of the bezel and the panel stays a grey within a few levels.
+    for (uint32_t v = 0; v < 256; ++v) {
+        for (uint32_t tint : {0x000000u, 0x000003u, 0x030000u, 0x000300u}) {
+            const uint32_t rgb = std::min<uint32_t>(v + (tint >> 16), 255) << 16 | std::min<uint32_t>(v + ((tint >> 8) & 0xFF), 255) << 8 |
+                                 std::min<uint32_t>(v + (tint & 0xFF), 255);
+            const uint32_t c = bench::gifPaletteColour(bench::gifPaletteIndex(rgb));
+            ASSERT_EQ(c >> 16, c & 0xFF) << std::hex << rgb << " became " << c;
+            ASSERT_EQ((c >> 8) & 0xFF, c & 0xFF) << std::hex << rgb << " became " << c;
+            ASSERT_NEAR(static_cast<int>(c & 0xFF), static_cast<int>(v), 5) << std::hex << rgb;
+        }
+    }
     const uint32_t orange = bench::gifPaletteColour(bench::gifPaletteIndex(0xFF8000u));
     EXPECT_EQ(orange >> 16, 0xFFu);
     EXPECT_NEAR(static_cast<int>((orange >> 8) & 0xFF), 0x80, 0x30);
 }
 
-TEST(Pictures, AnimationFileHasItsFramesAndEnds) {
+TEST(Pictures, AnimationDecodesToItsFramesInThePalette) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "scenario_tests_animation.gif";
+    std::filesystem::remove(file);
+    std::mt19937 random(7);
+    std::vector<bench::Image> frames;
+    for (int i = 0; i < 3; ++i) {
+        bench::Image frame(21, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 21; ++x) frame.setArgb(x, y, 0xFF000000u | (i == 1 ? 0x6E6E6Eu : random() & 0xFFFFFFu));
+        frames.push_back(std::move(frame));
+    }
     {
         bench::GifWriter gif(file, 20);
-        for (int i = 0; i < 3; ++i) gif.add(bench::Image(20, 10));
+        for (const bench::Image& f : frames) gif.add(f);
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the file appears only when complete";
         gif.finish();
         EXPECT_EQ(gif.frames(), 3u);
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 13u + 768u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
-    EXPECT_EQ(bytes[6] | bytes[7] << 8, 20);
-    EXPECT_EQ(bytes[8] | bytes[9] << 8, 10);
-    EXPECT_EQ(bytes.back(), 0x3B);
-    size_t descriptors = 0;
-    for (size_t i = 13 + 768; i + 1 < bytes.size(); ++i)
-        if (bytes[i] == 0x21 && bytes[i + 1] == 0xF9) ++descriptors;  // one graphic control per frame
-    EXPECT_EQ(descriptors, 3u);
+    const DecodedGif decoded = decodeGif(file);
+    EXPECT_EQ(decoded.width, 21);
+    EXPECT_EQ(decoded.height, 10);
+    EXPECT_EQ(decoded.loopCount, 0) << "loops for ever";
+    ASSERT_EQ(decoded.frames.size(), 3u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(decoded.delaysCs[i], 20);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 21; ++x)
+                ASSERT_EQ(decoded.frames[i][static_cast<size_t>(y * 21 + x)],
+                          bench::gifPaletteColour(bench::gifPaletteIndex(frames[i].argb(x, y) & 0xFFFFFF)))
+                    << "frame " << i << " pixel " << x << "," << y;
+    }
+    std::filesystem::remove(file);
+}
+
+TEST(Pictures, AnUnfinishedAnimationLeavesNoFileAndKeepsAnEarlierOne) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "scenario_tests_unfinished.gif";
+    { std::ofstream(file) << "earlier"; }
+    {
+        bench::GifWriter gif(file, 20);
+        gif.add(bench::Image(8, 8));
+    }  // a run that failed: no finish()
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
     std::filesystem::remove(file);
 }
 

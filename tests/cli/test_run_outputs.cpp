@@ -1,0 +1,168 @@
+// bench run's output folder: a run never mixes its files with an earlier run's, refuses folders
+// that hold other things unless forced, and a run that fails part-way keeps a complete trace.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "bench/cli/commands.h"
+#include "bench/files/atomic_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = 0;
+    std::string out, err;
+};
+
+Result bench(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = bench::runCommand(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t filesIn(const fs::path& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+class RunOutputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("cli_tests_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // A short flight; `frameEvery` decides how many frames it draws.
+    fs::path scenario(const std::string& name, int durationS, int frameEveryS, const std::string& timeline = "") {
+        const fs::path file = root_ / (name + ".json");
+        std::ofstream(file) << R"({"duration": )" << durationS << R"(, "frameEvery": )" << frameEveryS
+                            << R"(, "aircraft": {"lat": 47.6, "lon": -122.3, "groundSpeedKt": 120}, "timeline": [)" << timeline
+                            << "]}";
+        return file;
+    }
+    Result run(const fs::path& scenarioFile, const fs::path& out, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"run", scenarioFile.string(), "--out", out.string(), "--gauges", GAUGES_DIR};
+        args.insert(args.end(), more.begin(), more.end());
+        return bench(args);
+    }
+
+    fs::path root_;
+};
+
+TEST_F(RunOutputs, ASecondRunIntoTheFolderReplacesEveryFileOfTheFirst) {
+    const fs::path out = root_ / "out";
+    ASSERT_EQ(run(scenario("long", 16, 2), out).status, 0);
+    EXPECT_EQ(filesIn(out / "frames"), 9u) << "from time 0, every 2 s";
+    const std::string firstTrace = contents(out / "trace.csv");
+
+    const Result second = run(scenario("short", 6, 2), out);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("removed 14 files of an earlier run from " + out.string()), std::string::npos) << second.out;
+    EXPECT_EQ(filesIn(out / "frames"), 4u) << "no frame of the first run is left";
+    EXPECT_FALSE(fs::exists(out / "frames" / "frame_0008.png"));
+    EXPECT_NE(contents(out / "trace.csv"), firstTrace);
+
+    // With --no-images the earlier pictures go too: nothing beside the trace.
+    ASSERT_EQ(run(scenario("short", 6, 2), out, {"--no-images"}).status, 0);
+    EXPECT_EQ(filesIn(out), 1u);
+    EXPECT_TRUE(fs::exists(out / "trace.csv"));
+    EXPECT_EQ(filesIn(out / "frames"), 0u);
+}
+
+TEST_F(RunOutputs, AFolderWithOtherFilesOrAFileIsRefusedUnlessForced) {
+    const fs::path s = scenario("short", 4, 2);
+    const fs::path notes = root_ / "notes";
+    fs::create_directories(notes);
+    std::ofstream(notes / "mine.txt") << "keep me";
+    Result r = run(s, notes);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--out " + notes.string() + " holds files that a bench run did not write (mine.txt)"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(notes / "trace.csv"));
+    r = run(s, notes, {"--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contents(notes / "mine.txt"), "keep me");
+    EXPECT_TRUE(fs::exists(notes / "trace.csv"));
+
+    const fs::path file = root_ / "a_file";
+    std::ofstream(file) << "x";
+    r = run(s, file);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is a file, not a folder"), std::string::npos) << r.err;
+    EXPECT_EQ(contents(file), "x");
+    r = run(s, file, {"--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_TRUE(fs::exists(file / "trace.csv"));
+}
+
+TEST_F(RunOutputs, AFileInTheWayOfTheFramesKeepsTheEarlierTrace) {
+    const fs::path out = root_ / "out";
+    ASSERT_EQ(run(scenario("short", 4, 2), out, {"--no-images"}).status, 0);
+    const std::string earlier = contents(out / "trace.csv");
+    ASSERT_GT(earlier.size(), 100u);
+    std::ofstream(out / "frames") << "x\n";
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, std::vector<std::string>{"--force"}}) {
+        const Result r = run(scenario("short", 4, 2), out, more);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(contents(out / "trace.csv"), earlier) << "the earlier trace stays whole";
+    }
+}
+
+TEST_F(RunOutputs, ARunThatFailsPartWayKeepsACompleteTraceAndSaysSo) {
+    const fs::path out = root_ / "out";
+    ASSERT_EQ(run(scenario("long", 16, 2), out).status, 0);
+    // The click at 0:08 names a gauge the panel does not have: the flight stops there.
+    const Result r = run(scenario("failing", 20, 2, R"({"at": 8, "action": "click", "control": "NAV", "gauge": "nosuch"})"), out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the run failed at 0:08 of 0:20"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the trace of what was flown: " + (out / "trace.csv").string()), std::string::npos) << r.err;
+    const std::string trace = contents(out / "trace.csv");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n') << "the last row is whole";
+    std::istringstream rows(trace);
+    std::string header, row, last;
+    std::getline(rows, header);
+    size_t columns = std::count(header.begin(), header.end(), ',');
+    while (std::getline(rows, row)) {
+        EXPECT_EQ(static_cast<size_t>(std::count(row.begin(), row.end(), ',')), columns) << row;
+        last = row;
+    }
+    EXPECT_EQ(last.substr(0, 6), "7.500,") << "rows every 0.5 s up to the failure";
+    EXPECT_FALSE(fs::exists(out / "animation.gif")) << "no picture of the earlier run is left, and no half animation";
+    for (const auto& e : fs::directory_iterator(out)) EXPECT_FALSE(bench::isPartialOutputName(e.path().filename().string()));
+}
+
+TEST(AtomicFile, ReplacesTheTargetOnlyWhenComplete) {
+    const fs::path file = fs::temp_directory_path() / "cli_tests_atomic.txt";
+    std::ofstream(file) << "earlier";
+    {
+        bench::AtomicFile f(file);
+        f.stream() << "half written";
+        EXPECT_EQ(contents(file), "earlier");
+    }  // not committed: as if the run failed
+    EXPECT_EQ(contents(file), "earlier");
+    bench::writeFileAtomically(file, "new");
+    EXPECT_EQ(contents(file), "new");
+    // The new file has the mode that the umask gives, as any other output.
+    EXPECT_NE(fs::status(file).permissions() & fs::perms::group_read, fs::perms::none);
+    EXPECT_THROW(bench::writeFileAtomically(fs::temp_directory_path() / "no_such_folder" / "x.txt", "x"), bench::OutputFileError);
+    fs::remove(file);
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_EQ(e.path().filename().string().find(".cli_tests_atomic.txt.partial-"), std::string::npos);
+}
+
+}  // namespace
