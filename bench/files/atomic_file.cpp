@@ -21,8 +21,9 @@ constexpr std::string_view kPartialMarker = ".partial-";
 
 fs::path temporaryFor(const fs::path& target) {
     static std::atomic<unsigned long> counter{0};
-    const std::string name = "." + target.filename().string() + std::string(kPartialMarker) +
-                             std::to_string(BENCH_GETPID()) + "-" + std::to_string(++counter);
+    std::string name(1, '.');
+    name.append(target.filename().string()).append(kPartialMarker).append(std::to_string(BENCH_GETPID()));
+    name.append(1, '-').append(std::to_string(++counter));
     return target.parent_path() / name;
 }
 

@@ -97,8 +97,9 @@ std::string_view kindName(ValueKind kind) {
 
 std::string inputColumnName(int32_t token) {
     const TokenInfo* t = findToken(token);
-    std::string name = "in_" + std::to_string(token) + "_" + std::string(t ? t->column : "TOKEN");
-    if (t && !t->unit.empty()) name += "_" + std::string(t->unit);
+    std::string name("in_");
+    name.append(std::to_string(token)).append(1, '_').append(t ? t->column : std::string_view("TOKEN"));
+    if (t && !t->unit.empty()) name.append(1, '_').append(t->unit);
     return name;
 }
 
