@@ -11,7 +11,7 @@ function(gauge_module name)
         LIBRARY_OUTPUT_DIRECTORY ${GAUGES_DIR}
         RUNTIME_OUTPUT_DIRECTORY ${GAUGES_DIR}
         ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
-    target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -Wall -Wextra -Wno-missing-field-initializers)
+    target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti ${WARNING_FLAGS} -Wno-missing-field-initializers)
     if(WIN32)
         set_target_properties(${name} PROPERTIES SUFFIX ".gau")
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/contract/module.def)

@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kButtonClicks = MOUSE_LEFTSINGLE;
 constexpr uint32_t kKnobClicks   = MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE | MOUSE_DOWN_REPEAT;  // 0xA0200000
-constexpr double   kRoundingDeg  = 0.5;
 constexpr double   kDirectCourseOffsetDeg = 1.0;  // VOR bearing to a direct course, as the readouts show it
 constexpr uint32_t kFullCircleDeg = 360;
 
@@ -51,10 +50,10 @@ void sendWholeDegrees(uint32_t eventId, double degrees, uint32_t reducedFrom) {
 // VOR it becomes the bearing to the station.
 void syncNavCourse(uint32_t eventId, int32_t glideslopeAvailable, SimVar& relativeBearing) {
     if (navLocalizerTuned || glideslopeAvailable) {
-        sendWholeDegrees(eventId, lookupFloat(headingVar) + kRoundingDeg, kReducedAbove360);
+        sendWholeDegrees(eventId, lookupFloat(headingDegVar) + kRoundingDeg, kReducedAbove360);
     } else {
         const double bearingDeg = lookupFloat(relativeBearing);
-        sendWholeDegrees(eventId, bearingDeg + lookupFloat(headingVar) + kDirectCourseOffsetDeg, kReducedAbove360);
+        sendWholeDegrees(eventId, bearingDeg + lookupFloat(headingDegVar) + kDirectCourseOffsetDeg, kReducedAbove360);
     }
 }
 
@@ -65,7 +64,7 @@ void syncGpsCourse() {
     } else if (fsGpsAvailable) {
         sendWholeDegrees(KEY_VOR1_SET, lookupFloat(gpsBearingRadVar) * kDegreesPerRadian, kReducedFrom360);
     } else {
-        sendWholeDegrees(KEY_VOR1_SET, lookupFloat(headingVar), kReducedFrom360);
+        sendWholeDegrees(KEY_VOR1_SET, lookupFloat(headingDegVar), kReducedFrom360);
     }
 }
 
@@ -86,7 +85,7 @@ int32_t PANEL_STDCALL navButton(PIXPOINT*, uint32_t) {
     if (rxpGpsActive) {
         known = truncateToInt32(rxpDesiredCourseDeg(), &course);
     } else if (fsGpsAvailable) {
-        known = truncateToInt32(lookupFloat(gpsDesiredTrackVar) + kRoundingDeg, &course);
+        known = truncateToInt32(lookupFloat(gpsDesiredTrackDegVar) + kRoundingDeg, &course);
     }
     if (known) {
         lastAutoCourse = course;
@@ -103,11 +102,11 @@ int32_t PANEL_STDCALL brgButton(PIXPOINT*, uint32_t) {
 
 int32_t PANEL_STDCALL syncButton(PIXPOINT*, uint32_t) {
     if (!shiftActive) {
-        sendWholeDegrees(KEY_HEADING_BUG_SET, lookupFloat(headingVar) + kRoundingDeg, kNeverReduced);
+        sendWholeDegrees(KEY_HEADING_BUG_SET, lookupFloat(headingDegVar) + kRoundingDeg, kNeverReduced);
     } else if (navSource == NAV_SOURCE_NAV1) {
-        syncNavCourse(KEY_VOR1_SET, nav1GlideslopeAvailable, nav1BearingVar);
+        syncNavCourse(KEY_VOR1_SET, nav1GlideslopeAvailable, nav1BearingDegVar);
     } else if (navSource == NAV_SOURCE_NAV2) {
-        syncNavCourse(KEY_VOR2_SET, nav2GlideslopeAvailable, nav2BearingVar);
+        syncNavCourse(KEY_VOR2_SET, nav2GlideslopeAvailable, nav2BearingDegVar);
     } else {
         syncGpsCourse();
     }

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+#include "state.h"
+
+// The simulator's GPS is bound, not shut out by an add-on unit, and has data.
+inline bool fsGpsUsable() { return fsGpsAvailable != 0 && fsGpsDataValid != 0; }
+
 // Fields of the bound "RXP GPS DATA" block. Only meaningful while rxpGpsActive is set (which
 // implies the block is bound); read afresh on every call.
 double rxpWaypointDistanceNm();

@@ -17,7 +17,6 @@ constexpr double kIconNone = -1.0;
 // GPS deviation: full scale is 5 scaled nautical miles, shown as 127 deviation units.
 constexpr double kGpsFullScaleNm      = 5.0;
 constexpr double kDeviationUnitsPerNm = 25.4;
-constexpr double kRoundingDeg         = 0.5;
 
 // navSourceAnnunciator images.
 constexpr double kLegendVor1 = 0, kLegendLoc1 = 1, kLegendIls1 = 2;
@@ -32,7 +31,7 @@ constexpr double kFsGpsToThreshold = 0.9;
 double rxpScaledCrossTrackNm() { return -(cdiScaleFactor * rxpCrossTrackErrorNm()); }
 
 // The simulator GPS's cross-track error (token 837, metres), scaled, in nautical miles.
-double fsScaledCrossTrackNm() { return lookupFloat(gpsCrossTrackVar) * cdiScaleFactor * kNauticalMilesPerMetre; }
+double fsScaledCrossTrackNm() { return lookupFloat(gpsCrossTrackMetresVar) * cdiScaleFactor * kNauticalMilesPerMetreRounded; }
 
 // Scaled cross-track error to whole deviation units, -127 to 127. A cross-track error that is
 // not a number has no position on the scale and reads as no deviation.
@@ -60,7 +59,7 @@ void followGpsCourse() {
         lastAutoCourse = course;
         trigger_key_event(KEY_VOR1_SET, static_cast<uint32_t>(lastAutoCourse));
     } else if (fsGpsAvailable != 0) {
-        const double trackDeg = lookupFloat(gpsDesiredTrackVar);
+        const double trackDeg = lookupFloat(gpsDesiredTrackDegVar);
         int32_t whole = 0;
         if (!truncateToInt32(trackDeg, &whole)) return;
         if (whole != lastAutoCourse) {
@@ -112,7 +111,7 @@ double PANEL_STDCALL lateralDeviationBarX(ELEMENT_SLIDER* element) {
     double scaledNm = 0.0;
     if (rxpGpsActive != 0) {
         scaledNm = rxpScaledCrossTrackNm();
-    } else if (fsGpsAvailable != 0 && fsGpsDataValid != 0) {
+    } else if (fsGpsUsable()) {
         scaledNm = fsScaledCrossTrackNm();
     } else {
         setHidden(&element->header, true);
@@ -202,7 +201,7 @@ double PANEL_STDCALL autoCourseImage(ELEMENT_ICON*) {
 }
 
 double PANEL_STDCALL gpsLostImage(ELEMENT_ICON*) {
-    const bool gpsUsable = rxpGpsActive != 0 || (fsGpsAvailable != 0 && fsGpsDataValid != 0);
+    const bool gpsUsable = rxpGpsActive != 0 || fsGpsUsable();
     return navSource == NAV_SOURCE_GPS && !gpsUsable ? 0.0 : kIconNone;
 }
 

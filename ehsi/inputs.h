@@ -7,39 +7,40 @@
 
 #include "contract/panel_abi.h"
 
-extern SimVar headingVar;            // 81, degrees
-extern SimVar panelLightsVar;        // 10, exactly 1.0 = on
-extern SimVar groundSpeedVar;        // 832, metres per second
-extern SimVar nav1DeviationVar;      // 40, deviation units
-extern SimVar nav2DeviationVar;      // 50
-extern SimVar nav1GlideslopeVar;     // 41
-extern SimVar nav2GlideslopeVar;     // 882
-extern SimVar nav1ToFromVar;         // 43, enumeration
-extern SimVar nav2ToFromVar;         // 52
-extern SimVar nav1GlideslopeFlagVar; // 44, 1.0 valid
-extern SimVar nav2GlideslopeFlagVar; // 53
-extern SimVar nav1CourseVar;         // 45, degrees; also the course in GPS mode
-extern SimVar nav2CourseVar;         // 54
-extern SimVar nav1CodeVar;           // 46, receiver code
-extern SimVar nav2CodeVar;           // 55
-extern SimVar nav1SignalVar;         // 49, > 0 = received
-extern SimVar nav2SignalVar;         // 58
-extern SimVar nav1BearingVar;        // 550, degrees relative to the nose
-extern SimVar nav2BearingVar;        // 59
-extern SimVar adfBearingVar;         // 39
-extern SimVar adfSignalVar;          // 20
-extern SimVar gpsDistanceVar;        // 835, metres
-extern SimVar gpsBearingRadVar;      // 836, radians
-extern SimVar gpsCrossTrackVar;      // 837, metres
-extern SimVar gpsIdentVar;           // 839, text
-extern SimVar gpsBearingDegVar;      // 846, degrees
-extern SimVar gpsDesiredTrackVar;    // 847, degrees
-extern SimVar gpsToFromVar;          // 853, about +1 TO, about -1 FROM
+extern SimVar headingDegVar;          // 81, degrees
+extern SimVar panelLightsVar;         // 10, exactly 1.0 = on
+extern SimVar groundSpeedMpsVar;      // 832, metres per second
+extern SimVar nav1DeviationVar;       // 40, deviation units
+extern SimVar nav2DeviationVar;       // 50
+extern SimVar nav1GlideslopeVar;      // 41
+extern SimVar nav2GlideslopeVar;      // 882
+extern SimVar nav1ToFromVar;          // 43, enumeration
+extern SimVar nav2ToFromVar;          // 52
+extern SimVar nav1GlideslopeFlagVar;  // 44, 1.0 valid
+extern SimVar nav2GlideslopeFlagVar;  // 53
+extern SimVar nav1CourseDegVar;       // 45, degrees; also the course in GPS mode
+extern SimVar nav2CourseDegVar;       // 54
+extern SimVar nav1CodeVar;            // 46, receiver code
+extern SimVar nav2CodeVar;            // 55
+extern SimVar nav1SignalVar;          // 49, > 0 = received
+extern SimVar nav2SignalVar;          // 58
+extern SimVar nav1BearingDegVar;      // 550, degrees relative to the nose
+extern SimVar nav2BearingDegVar;      // 59
+extern SimVar adfBearingDegVar;       // 39
+extern SimVar adfSignalVar;           // 20
+extern SimVar gpsDistanceMetresVar;   // 835, metres
+extern SimVar gpsBearingRadVar;       // 836, radians
+extern SimVar gpsCrossTrackMetresVar; // 837, metres
+extern SimVar gpsIdentVar;            // 839, text
+extern SimVar gpsBearingDegVar;       // 846, degrees
+extern SimVar gpsDesiredTrackDegVar;  // 847, degrees
+extern SimVar gpsToFromVar;           // 853, about +1 TO, about -1 FROM
 
-// Conversions, each named once.
-constexpr double kDegreesPerRadian    = 57.29578;
-constexpr double kNauticalMilesPerMetre = 0.00054;
-constexpr double kKnotsPerMetrePerSecond = 1.944;
+// Conversions, each named once. The instrument works with short factors, not the exact ones: its
+// metres to nautical miles is 1 / 1852 rounded to two figures.
+constexpr double kDegreesPerRadian             = 57.29578;
+constexpr double kNauticalMilesPerMetreRounded = 0.00054;
+constexpr double kKnotsPerMetrePerSecond       = 1.944;
 
 // Reading a value slot.
 inline double readFloat(const SimVar& var) { return var.value.number; }

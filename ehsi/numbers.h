@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+// Rounding to whole degrees: added before truncating.
+constexpr double kRoundingDeg = 0.5;
+
 // Truncates toward zero. Returns false, leaving *result alone, when the value is not finite or
 // its truncated value lies outside the int32_t range.
 inline bool truncateToInt32(double value, int32_t* result) {

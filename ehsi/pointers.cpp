@@ -6,6 +6,7 @@
 #include "callbacks.h"
 #include "gps_link.h"
 #include "inputs.h"
+#include "numbers.h"
 #include "pointers.h"
 #include "state.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr double kPointingRightDeg      = 90.0;
 constexpr double kPointingRightRoundDeg = 89.5;
-constexpr double kRoundingDeg           = 0.5;
 
 constexpr double kIconNone  = -1.0;
 constexpr double kIconFirst = 0.0;
@@ -21,20 +21,20 @@ constexpr double kIconFirst = 0.0;
 // A bearing pointer follows its source; NAV and ADF bearings are relative to the nose, GPS
 // bearings are from north and have the heading taken off. No signal is tested.
 double bearingPointerAngle(ELEMENT_NEEDLE* element, uint32_t source) {
-    const double headingDeg = readFloat(headingVar);
+    const double headingDeg = readFloat(headingDegVar);
     const bool off = source != BEARING_SOURCE_NAV1 && source != BEARING_SOURCE_NAV2 &&
                      source != BEARING_SOURCE_GPS && source != BEARING_SOURCE_ADF;
     setHidden(&element->header, off);
     switch (source) {
         case BEARING_SOURCE_NAV1:
-            return lookupFloat(nav1BearingVar) - kPointingRightDeg;
+            return lookupFloat(nav1BearingDegVar) - kPointingRightDeg;
         case BEARING_SOURCE_NAV2:
-            return lookupFloat(nav2BearingVar) - kPointingRightDeg;
+            return lookupFloat(nav2BearingDegVar) - kPointingRightDeg;
         case BEARING_SOURCE_GPS:
             if (rxpGpsActive != 0) return rxpWaypointBearingDeg() - (headingDeg + kPointingRightRoundDeg);
             return lookupFloat(gpsBearingDegVar) - (headingDeg + kPointingRightRoundDeg);
         case BEARING_SOURCE_ADF:
-            return lookupFloat(adfBearingVar) - kPointingRightDeg;
+            return lookupFloat(adfBearingDegVar) - kPointingRightDeg;
         default:
             return 0.0;
     }
@@ -44,18 +44,18 @@ double bearingPointerAngle(ELEMENT_NEEDLE* element, uint32_t source) {
 
 // Shared with the deviation bar's rotation, which turns with the course pointer.
 double courseAngleDeg(uint32_t navigationSource) {
-    const double headingDeg = readFloat(headingVar);
-    SimVar& course = navigationSource == NAV_SOURCE_NAV2 ? nav2CourseVar : nav1CourseVar;
+    const double headingDeg = readFloat(headingDegVar);
+    SimVar& course = navigationSource == NAV_SOURCE_NAV2 ? nav2CourseDegVar : nav1CourseDegVar;
     return lookupFloat(course) - (headingDeg - kRoundingDeg);
 }
 
 // The one refresh of the heading during updates: every other angle of the face uses this value.
-double PANEL_STDCALL compassCardRotation(ELEMENT_SPRITE*) { return lookupFloat(headingVar); }
+double PANEL_STDCALL compassCardRotation(ELEMENT_SPRITE*) { return lookupFloat(headingDegVar); }
 
 double PANEL_STDCALL coursePointerAngle(ELEMENT_NEEDLE*) { return courseAngleDeg(navSource); }
 
 double PANEL_STDCALL headingBugAngle(ELEMENT_NEEDLE* element) {
-    const double headingDeg = readFloat(headingVar);
+    const double headingDeg = readFloat(headingDegVar);
     return (readFloat(element->source) + kRoundingDeg) - (headingDeg + kPointingRightDeg);
 }
 

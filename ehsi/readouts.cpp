@@ -51,7 +51,6 @@ constexpr const char* kBlankBearing    = "   ";
 constexpr const char* kBlankSource     = "    ";
 constexpr const char* kBlankScale      = "  ";
 constexpr uint32_t kFullCircleDeg     = 360;
-constexpr double   kRoundingDeg       = 0.5;
 constexpr double   kBearingOffsetDeg  = 1.0;  // NAV and simulator GPS bearings show 1 to 360, 1 to 359
 constexpr int      kLargestBearingDeg = 999;  // what "%03d" shows in three characters
 constexpr int kIdentChars = 5;  // "%s %03d" in navStationText's 9 characters
@@ -76,7 +75,7 @@ void writeText(ELEMENT_STRING* element, const char* text) {
 
 // Formats the text and writes it when it fits the element's character count; otherwise leaves
 // the buffer alone and returns false.
-__attribute__((format(printf, 2, 3))) bool writeIfFits(ELEMENT_STRING* element, const char* format, ...) {
+[[nodiscard]] __attribute__((format(printf, 2, 3))) bool writeIfFits(ELEMENT_STRING* element, const char* format, ...) {
     char scratch[64];
     va_list args;
     va_start(args, format);
@@ -93,7 +92,7 @@ bool bearingPrintable(int32_t bearingDeg) { return bearingDeg >= 0 && bearingDeg
 // plus 1, truncated; above 360 (compared unsigned) less 360. False when it is no 3-digit bearing.
 bool navBearingDeg(double relativeDeg, int32_t* bearingDeg) {
     int32_t whole = 0;
-    if (!truncateToInt32(relativeDeg + readFloat(headingVar) + kBearingOffsetDeg, &whole)) return false;
+    if (!truncateToInt32(relativeDeg + readFloat(headingDegVar) + kBearingOffsetDeg, &whole)) return false;
     uint32_t b = static_cast<uint32_t>(whole);
     if (b > kFullCircleDeg) b -= kFullCircleDeg;
     *bearingDeg = static_cast<int32_t>(b);
@@ -116,17 +115,15 @@ bool fsGpsBearingDeg(int32_t* bearingDeg) {
     return gpsBearingDeg(lookupFloat(gpsBearingRadVar) * kDegreesPerRadian + kBearingOffsetDeg, bearingDeg);
 }
 
-bool fsGpsUsable() { return fsGpsAvailable != 0 && fsGpsDataValid != 0; }
-
 // "%s %03d": the ident, shortened to five characters so that the bearing always shows, and the
-// bearing, or "---" where the bearing has no three digits. A null ident is an empty one.
+// bearing, or "---" where the bearing has no three digits. A null ident is an empty one. Nine
+// characters at most; in a shorter field the text would not fit and the no-station text stands
+// in for it, so that no earlier text is left standing.
 void writeStation(ELEMENT_STRING* element, const char* ident, bool bearingValid, int32_t bearingDeg) {
     if (!ident) ident = "";
-    if (bearingValid) {
-        writeIfFits(element, "%.*s %03d", kIdentChars, ident, bearingDeg);
-    } else {
-        writeIfFits(element, "%.*s %s", kIdentChars, ident, kNoBearingText);
-    }
+    const bool written = bearingValid ? writeIfFits(element, "%.*s %03d", kIdentChars, ident, bearingDeg)
+                                      : writeIfFits(element, "%.*s %s", kIdentChars, ident, kNoBearingText);
+    if (!written) writeText(element, kNoStationText);
 }
 
 void writeBearing(ELEMENT_STRING* element, bool bearingValid, int32_t bearingDeg) {
@@ -159,16 +156,16 @@ void writeBearingText(ELEMENT_STRING* element, uint32_t source) {
     bool valid = false;
     switch (source) {
         case BEARING_SOURCE_NAV1:
-            valid = lookupFloat(nav1SignalVar) > 0.0 && navBearingDeg(lookupFloat(nav1BearingVar), &b);
+            valid = lookupFloat(nav1SignalVar) > 0.0 && navBearingDeg(lookupFloat(nav1BearingDegVar), &b);
             break;
         case BEARING_SOURCE_NAV2:
-            valid = lookupFloat(nav2SignalVar) > 0.0 && navBearingDeg(lookupFloat(nav2BearingVar), &b);
+            valid = lookupFloat(nav2SignalVar) > 0.0 && navBearingDeg(lookupFloat(nav2BearingDegVar), &b);
             break;
         case BEARING_SOURCE_GPS:
             valid = rxpGpsActive ? rxpBearingDeg(&b) : fsGpsUsable() && fsGpsBearingDeg(&b);
             break;
         case BEARING_SOURCE_ADF:
-            valid = lookupFloat(adfSignalVar) > 0.0 && navBearingDeg(lookupFloat(adfBearingVar), &b);
+            valid = lookupFloat(adfSignalVar) > 0.0 && navBearingDeg(lookupFloat(adfBearingDegVar), &b);
             break;
         default:
             return writeText(element, kBlankBearing);
@@ -201,7 +198,7 @@ void writeDistanceText(ELEMENT_STRING* element, uint32_t source) {
         case BEARING_SOURCE_NAV2: return writeDme(element, nav2SignalVar, element->sources[1]);
         case BEARING_SOURCE_GPS:
             if (rxpGpsActive) return writeDistance(element, rxpWaypointDistanceNm());
-            if (fsGpsUsable()) return writeDistance(element, lookupFloat(gpsDistanceVar) * kNauticalMilesPerMetre);
+            if (fsGpsUsable()) return writeDistance(element, lookupFloat(gpsDistanceMetresVar) * kNauticalMilesPerMetreRounded);
             return writeText(element, kNoDistanceText);
         default:  // ADF has no distance, off shows nothing
             return writeText(element, kNoDmeText);
@@ -214,7 +211,7 @@ void writeNavStation(ELEMENT_STRING* element) {
     if (navSource == NAV_SOURCE_NAV1 || navSource == NAV_SOURCE_NAV2) {
         const bool nav1 = navSource == NAV_SOURCE_NAV1;
         if (lookupFloat(nav1 ? nav1SignalVar : nav2SignalVar) > 0.0) {
-            const bool valid = navBearingDeg(lookupFloat(nav1 ? nav1BearingVar : nav2BearingVar), &b);
+            const bool valid = navBearingDeg(lookupFloat(nav1 ? nav1BearingDegVar : nav2BearingDegVar), &b);
             writeStation(element, readText(element->sources[nav1 ? 0 : 1]), valid, b);
             navDataMissing = 0;
             return;
@@ -299,7 +296,7 @@ double PANEL_STDCALL navDistanceTextUpdate(ELEMENT_STRING* element) {
 double PANEL_STDCALL groundSpeedTextUpdate(ELEMENT_STRING* element) {
     if (refreshDue(element, &groundSpeedNextTick, kRefreshTicks)) {
         uint32_t knots = 0;
-        const double speedKt = lookupFloat(groundSpeedVar) * kKnotsPerMetrePerSecond;
+        const double speedKt = lookupFloat(groundSpeedMpsVar) * kKnotsPerMetrePerSecond;
         if (!truncateToUint32(speedKt, &knots) || !writeIfFits(element, "%3u KT", static_cast<unsigned>(knots))) {
             writeText(element, kNoSpeedText);
         }
@@ -309,7 +306,7 @@ double PANEL_STDCALL groundSpeedTextUpdate(ELEMENT_STRING* element) {
 
 double PANEL_STDCALL courseTextUpdate(ELEMENT_STRING* element) {
     if (refreshDue(element, &courseNextTick, kRefreshTicks)) {
-        const double courseDeg = lookupFloat(navSource == NAV_SOURCE_NAV2 ? nav2CourseVar : nav1CourseVar);
+        const double courseDeg = lookupFloat(navSource == NAV_SOURCE_NAV2 ? nav2CourseDegVar : nav1CourseDegVar);
         writeAngle(element, courseDeg, 0.0);
     }
     return courseNextTick;

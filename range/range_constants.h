@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-constexpr double kMetresPerFoot          = 0.3047999902464003;  // 1 / 3.28084
+constexpr double kMetresPerFootRounded   = 0.3047999902464003;  // 1 / 3.28084, a little short of 0.3048
 constexpr double kVerticalSpeedUnitMps   = 0.00390625;          // token 65 counts 1/256 m/s
 constexpr double kNauticalMilesPerMetre  = 0.0005399568034557236;  // 1 / 1852
 constexpr double kMinVerticalSpeedMps    = 0.5;

@@ -102,7 +102,7 @@ static double PANEL_STDCALL rangeTextCallback(ELEMENT_STRING* element) {
 
     if (element->text == nullptr) return 0.0;  // no buffer from the host: nothing to write into
 
-    const double differenceM = selectedAltitudeFt.value.number * kMetresPerFoot - altitudeM.value.number;
+    const double differenceM = selectedAltitudeFt.value.number * kMetresPerFootRounded - altitudeM.value.number;
     const double verticalSpeedMps = verticalSpeedRaw.value.number * kVerticalSpeedUnitMps;
     const double groundSpeed = groundSpeedMps.value.number;
 

@@ -18,11 +18,12 @@
 #include "bench/render/rgb_bmp.h"
 #include "bench/scenario/controls.h"
 #include "bench/scenario/panel_cfg.h"
+#include "bench/sim/units.h"
 #include "bench/sim/world.h"
 
 namespace bench::scenario {
 
-constexpr double kTicksPerSecond = 18.0;
+using sim::kTicksPerSecond;  // the gauges' update rate
 
 // A gauge as it stands on the panel.
 struct PanelGauge {

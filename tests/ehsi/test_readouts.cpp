@@ -13,6 +13,7 @@
 #include "bench/sim/gps_blocks.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
+#include "ehsi_panel.h"
 #include "support/gauge_bench.h"
 
 namespace {
@@ -654,6 +655,29 @@ TEST_F(Readouts, IdentIsShortenedSoThatTheBearingShows) {
         EXPECT_EQ(text("navStationText"), c.text);
         EXPECT_EQ(bench().element("noSignalCross").imageIndex, -1);
     }
+}
+
+// A station text that does not fit its field (here one made two characters shorter) leaves no
+// earlier text standing: the no-station text, cut to the field, takes its place.
+TEST_F(Readouts, StationTextThatDoesNotFitShowsTheNoStationText) {
+    bench().vars().setFloat(VOR1_SIGNAL_STRENGTH, 1);
+    bench().vars().setFloat(VOR1_BEARING_DEGREES, 20);
+    bench().vars().setText(VOR1_IDENTITY, "SEA");
+    refresh();
+    ASSERT_EQ(text("navStationText"), "SEA 021");
+    ELEMENT_STRING* field = ehsi_test::layer<ELEMENT_STRING>(bench(), "navStationText");
+    ASSERT_NE(field, nullptr);
+    field->maxChars = 7;
+    for (const char* ident : {"ABCDE", "KSEA"}) {
+        SCOPED_TRACE(ident);
+        bench().vars().setText(VOR1_IDENTITY, ident);
+        refresh();
+        EXPECT_EQ(text("navStationText"), "     --");
+    }
+    bench().vars().setText(VOR1_IDENTITY, "SEA");
+    refresh();
+    EXPECT_EQ(text("navStationText"), "SEA 021");
+    field->maxChars = 9;
 }
 
 TEST_F(Readouts, NullOrLongWaypointNamesOfBothGpsUnits) {

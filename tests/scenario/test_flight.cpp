@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "bench/sim/units.h"
 #include "flight_fixture.h"
 #include "contract/tokens.h"
 
@@ -15,9 +16,9 @@ namespace {
 
 using bench::scenario::TimedKeyEvent;
 
-constexpr double kMetresPerFoot = 0.3048;
-constexpr double kMetresPerNm = 1852.0;
-constexpr double kTicksPerSecond = 18.0;
+using bench::sim::kMetresPerFoot;
+using bench::sim::kMetresPerNm;
+using bench::sim::kTicksPerSecond;
 
 // The records whose time lies in [fromS, toS].
 std::vector<const TickRecord*> between(const std::vector<TickRecord>& ticks, double fromS, double toS) {
