@@ -58,6 +58,20 @@ void checkFlightPlan(const Scenario& s, const sim::NavDatabase& data) {
     }
 }
 
+// The station or fix a flight mode flies by, looked up as the world will look it up.
+void checkModeFix(const Scenario& s, const sim::NavDatabase& data, const FlightModeAction& m, const std::string& path) {
+    const sim::LatLon near = m.near.value_or(s.world.aircraft.position);
+    const bool found =
+        data.findStation(m.fixIdent, {sim::StationKind::Vor, sim::StationKind::Ndb, sim::StationKind::StandaloneDme,
+                                      sim::StationKind::Dme},
+                         near) != nullptr ||
+        data.findFix(m.fixIdent, near) != nullptr;
+    if (!found)
+        throw ScenarioError(s.source + ": " + path + ": no station or fix '" + m.fixIdent + "' within " +
+                            std::to_string(static_cast<int>(sim::NavDatabase::kDefaultSearchNm)) + " nm of " +
+                            describe(near) + " in the navigation data");
+}
+
 }  // namespace
 
 const std::string& builtInScenarioText() {
@@ -121,9 +135,12 @@ void checkStations(const Scenario& s, const sim::NavDatabase& data) {
     checkTuning(s, data, s.world.radios.nav2, Radio::Nav2, "radios.nav2");
     checkTuning(s, data, s.world.radios.adf, Radio::Adf, "radios.adf");
     checkFlightPlan(s, data);
-    for (const TimelineEntry& e : s.timeline)
+    for (const TimelineEntry& e : s.timeline) {
         if (const auto* t = std::get_if<TuneAction>(&e.action); t && t->tuning)
             checkTuning(s, data, *t->tuning, t->radio, e.path);
+        if (const auto* m = std::get_if<FlightModeAction>(&e.action); m && !m->fixIdent.empty())
+            checkModeFix(s, data, *m, e.path + ".fix");
+    }
 }
 
 std::string radioName(Radio radio) {
@@ -135,9 +152,16 @@ std::string radioName(Radio radio) {
     return "?";
 }
 
+const char* flightModeName(const sim::FlightModeSpec& mode) {
+    static const char* const names[] = {"arc", "hold", "direct", "intercept", "turn"};
+    static_assert(std::size(names) == std::variant_size_v<sim::FlightModeSpec>);
+    return names[mode.index()];
+}
+
 std::string actionName(const Action& action) {
+    if (const auto* m = std::get_if<FlightModeAction>(&action)) return flightModeName(m->mode);
     static const char* const names[] = {"click", "turn", "failure", "panelLights", "gps", "autopilot", "aircraft",
-                                        "tune", "mark"};
+                                        "tune", "mark", "flight mode"};
     static_assert(std::size(names) == std::variant_size_v<Action>);
     return names[action.index()];
 }

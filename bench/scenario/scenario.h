@@ -73,9 +73,16 @@ struct TuneAction {
 struct MarkAction {
     std::string label;
 };
+// A flight mode: arc, hold, direct, intercept, or a turn to a heading in a named direction.
+struct FlightModeAction {
+    sim::FlightModeSpec mode;          // its fix is looked up when the entry is carried out
+    std::string fixIdent;              // the station or fix it flies by (none for a turn)
+    std::optional<sim::LatLon> near;   // where to look for it: default the aircraft
+    sim::LateralMode then = sim::LateralMode::Off;  // after an arc, direct-to or turn ends
+};
 
 using Action = std::variant<ClickAction, TurnAction, FailureAction, PanelLightsAction, GpsAction, AutopilotAction,
-                            AircraftAction, TuneAction, MarkAction>;
+                            AircraftAction, TuneAction, MarkAction, FlightModeAction>;
 
 struct TimelineEntry {
     double timeS = 0.0;
@@ -114,7 +121,8 @@ std::filesystem::path extractFolder(const Scenario& scenario);
 std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& scenario);
 void checkStations(const Scenario& scenario, const sim::NavDatabase& data);
 
-std::string actionName(const Action& action);
+std::string actionName(const Action& action);  // the entry's "action"
+const char* flightModeName(const sim::FlightModeSpec& mode);  // "arc", "hold", ...
 std::string radioName(Radio radio);
 
 }  // namespace bench::scenario

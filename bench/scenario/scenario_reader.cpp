@@ -26,6 +26,12 @@ constexpr double kMaxVariationDeg = 180.0;
 constexpr int kMaxClicks = 360;
 constexpr int kMaxFailureId = 1000000;
 constexpr double kMinFrameEveryS = 0.05;
+constexpr double kMinArcNm = 0.5;
+constexpr double kMaxArcNm = 100.0;
+constexpr double kMinHoldLegMinutes = 0.5;
+constexpr double kMaxHoldLegMinutes = 10.0;
+constexpr double kMinHoldLegNm = 1.0;
+constexpr double kMaxHoldLegNm = 50.0;
 
 sim::LatLon position(const Field& f) {
     f.allowOnly({"lat", "lon"});
@@ -192,6 +198,62 @@ NavDataChoice navData(const Field& f) {
     return c;
 }
 
+sim::TurnDirection turnDirection(const Field& f) {
+    const std::string s = f.text();
+    if (s == "left") return sim::TurnDirection::Left;
+    if (s == "right") return sim::TurnDirection::Right;
+    f.fail("unknown direction '" + s + "' (left, right)");
+}
+
+// The flight modes: arc, hold, direct, intercept, and turn to a heading.
+FlightModeAction flightMode(const Field& e, const std::string& kind) {
+    FlightModeAction m;
+    const auto fix = [&] {
+        m.fixIdent = e["fix"].text();
+        if (auto near = e.find("near")) m.near = position(*near);
+        return sim::ModeFix{.ident = m.fixIdent, .position = {}, .dmePosition = {}, .variationDeg = 0.0};
+    };
+    const auto then = [&] {
+        if (auto t = e.find("then")) m.then = lateralMode(*t);
+    };
+    if (kind == "arc") {
+        e.allowOnly({"at", "action", "note", "fix", "near", "distanceNm", "direction", "untilRadialDeg", "then"});
+        sim::ArcMode arc{.centre = fix(), .radiusNm = e["distanceNm"].number(kMinArcNm, kMaxArcNm),
+                         .direction = turnDirection(e["direction"]),
+                         .untilRadialDeg = e.number("untilRadialDeg", 0.0, kMaxAngleDeg)};
+        if (!arc.untilRadialDeg && e.has("then")) e["then"].fail("an arc without 'untilRadialDeg' never ends");
+        then();
+        m.mode = arc;
+    } else if (kind == "hold") {
+        e.allowOnly({"at", "action", "note", "fix", "near", "inboundCourseDeg", "turns", "legMinutes", "legNm"});
+        sim::HoldMode hold;
+        hold.fix = fix();
+        hold.inboundCourseDeg = e["inboundCourseDeg"].number(0.0, kMaxAngleDeg);
+        if (auto t = e.find("turns")) hold.turns = turnDirection(*t);
+        if (e.has("legMinutes") && e.has("legNm")) e["legNm"].fail("give the leg as 'legMinutes' or 'legNm', not both");
+        if (auto t = e.number("legMinutes", kMinHoldLegMinutes, kMaxHoldLegMinutes)) hold.legMinutes = *t;
+        hold.legNm = e.number("legNm", kMinHoldLegNm, kMaxHoldLegNm);
+        m.mode = hold;
+    } else if (kind == "direct") {
+        e.allowOnly({"at", "action", "note", "fix", "near", "then"});
+        m.mode = sim::DirectMode{.fix = fix()};
+        then();
+    } else if (kind == "intercept") {
+        e.allowOnly({"at", "action", "note", "fix", "near", "radialDeg", "toFrom", "angleDeg"});
+        const Field toFrom = e["toFrom"];
+        const std::string tf = toFrom.text();
+        if (tf != "to" && tf != "from") toFrom.fail("unknown '" + tf + "' (to: inbound on the radial, from: outbound)");
+        m.mode = sim::InterceptMode{.fix = fix(), .radialDeg = e["radialDeg"].number(0.0, kMaxAngleDeg),
+                                    .toFix = tf == "to", .angleDeg = e["angleDeg"].number(1.0, 90.0)};
+    } else {
+        e.allowOnly({"at", "action", "note", "headingDeg", "direction", "then"});
+        m.mode = sim::TurnMode{.headingDeg = e["headingDeg"].number(0.0, kMaxAngleDeg),
+                               .direction = turnDirection(e["direction"])};
+        then();
+    }
+    return m;
+}
+
 // The gauge a click goes to: "ehsi" unless the entry names another.
 std::string clickedGauge(const Field& f) { return f.text("gauge").value_or("ehsi"); }
 
@@ -205,6 +267,8 @@ Action action(const Field& e, const Scenario& s) {
         if (!controlByName(c.control)) e["control"].fail("unknown control '" + c.control + "' (" + controlNames() + ")");
         return c;
     }
+    if (a == "turn" && !e.has("knob") && (e.has("headingDeg") || e.has("direction"))) return flightMode(e, a);
+    if (a == "arc" || a == "hold" || a == "direct" || a == "intercept") return flightMode(e, a);
     if (a == "turn") {
         e.allowOnly({"at", "action", "note", "knob", "clicks", "gauge"});
         const std::string knob = e["knob"].text();
@@ -278,7 +342,7 @@ Action action(const Field& e, const Scenario& s) {
         return MarkAction{.label = e["label"].text()};
     }
     kind.fail("unknown action '" + a +
-              "' (click, turn, failure, panelLights, gps, autopilot, aircraft, tune, mark)");
+              "' (click, turn, failure, panelLights, gps, autopilot, aircraft, tune, mark, arc, hold, direct, intercept)");
 }
 
 }  // namespace

@@ -45,6 +45,22 @@ void carryOutTune(sim::World& w, const TuneAction& t) {
     if (t.courseDeg) w.setNavCourse(receiver, *t.courseDeg);
 }
 
+void carryOutFlightMode(sim::World& w, const FlightModeAction& a) {
+    sim::FlightModeSpec mode = a.mode;
+    if (!a.fixIdent.empty()) {
+        const sim::ModeFix fix = w.findModeFix(a.fixIdent, a.near);
+        std::visit(
+            [&](auto& m) {
+                using M = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<M, sim::ArcMode>) m.centre = fix;
+                else if constexpr (std::is_same_v<M, sim::TurnMode>) {}
+                else m.fix = fix;
+            },
+            mode);
+    }
+    w.fly(mode, a.then);
+}
+
 }  // namespace
 
 sim::WorldSetup worldSetup(const Scenario& scenario) {
@@ -87,6 +103,8 @@ void carryOut(Flight& flight, const Scenario& scenario, const TimelineEntry& ent
                     if (a.verticalSpeedMps) w.setVerticalSpeed(*a.verticalSpeedMps);
                 } else if constexpr (std::is_same_v<A, TuneAction>) {
                     carryOutTune(w, a);
+                } else if constexpr (std::is_same_v<A, FlightModeAction>) {
+                    carryOutFlightMode(w, a);
                 } else {
                     static_assert(std::is_same_v<A, MarkAction>);
                 }

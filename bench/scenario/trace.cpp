@@ -42,6 +42,26 @@ std::string lateralModeName(sim::LateralMode m) {
     return "?";
 }
 
+std::string flightModeText(const FlightModeAction& a) {
+    return std::visit(
+        [&](const auto& m) -> std::string {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, sim::ArcMode>)
+                return "arc " + a.fixIdent + " " + number(m.radiusNm, 1) + " nm " + sim::turnDirectionName(m.direction) +
+                       (m.untilRadialDeg ? " to R-" + number(*m.untilRadialDeg, 0) : std::string());
+            else if constexpr (std::is_same_v<M, sim::HoldMode>)
+                return "hold " + a.fixIdent + " inbound " + number(m.inboundCourseDeg, 0) + " " +
+                       sim::turnDirectionName(m.turns) + " turns";
+            else if constexpr (std::is_same_v<M, sim::DirectMode>)
+                return "direct " + a.fixIdent;
+            else if constexpr (std::is_same_v<M, sim::InterceptMode>)
+                return "intercept " + a.fixIdent + " R-" + number(m.radialDeg, 0) + (m.toFix ? " to" : " from");
+            else
+                return std::string("turn ") + sim::turnDirectionName(m.direction) + " " + number(m.headingDeg, 0);
+        },
+        a.mode);
+}
+
 std::string colourName(uint32_t c) {
     if (c == kWhite) return "white";
     if (c == kRed) return "red";
@@ -123,6 +143,8 @@ std::string entryText(const TimelineEntry& entry) {
                        (a.selectedAltitudeFt ? " alt " + number(*a.selectedAltitudeFt, 0) : std::string());
             else if constexpr (std::is_same_v<A, AircraftAction>)
                 return "aircraft";
+            else if constexpr (std::is_same_v<A, FlightModeAction>)
+                return flightModeText(a);
             else if constexpr (std::is_same_v<A, TuneAction>)
                 return "tune " + radioName(a.radio) + (a.tuning ? " " + (a.tuning->ident.empty() ? number(a.tuning->frequency, 2) : a.tuning->ident) : std::string()) +
                        (a.courseDeg ? " crs " + number(*a.courseDeg, 0) : std::string());
@@ -187,7 +209,7 @@ void TraceWriter::row(Flight& flight, const std::string& mark) {
     add(number(a.headingDeg, 2));
     add(number(a.groundSpeedMps * kKnotsPerMps, 1));
     add(number(a.verticalSpeedMps * kFpmPerMps, 0));
-    add(lateralModeName(ap.lateral));
+    add(w.flightMode() ? csvField(w.flightMode()->describe()) : lateralModeName(ap.lateral));
     add(number(ap.headingBugDeg, 0));
     add(number(ap.selectedAltitudeFt, 0));
     add(flag(w.glideslopeCaptured()));

@@ -9,8 +9,6 @@ namespace bench::sim {
 
 namespace {
 
-constexpr double kInterceptDegPerNm = 60.0;
-constexpr double kMaxInterceptDeg = 45.0;
 constexpr double kHeadingGainPerS = 1.0;        // turn rate per degree of heading error
 constexpr double kLevelOffTimeS = 10.0;
 constexpr double kVerticalAccelMps2 = 1.0;
@@ -23,6 +21,7 @@ constexpr double kMaxDescentOnPathMps = 15.0;
 
 double Autopilot::commandedHeadingDeg(const AircraftState& ac, const AutopilotSettings& s, const Guidance& g,
                                       double variationDeg) const {
+    if (g.steer) return g.steer->headingDeg;
     switch (s.lateral) {
     case LateralMode::Off:
         return ac.headingDeg;
@@ -61,7 +60,9 @@ double Autopilot::commandedVerticalSpeedMps(const AircraftState& ac, const Autop
 
 void Autopilot::advance(AircraftState& ac, const AutopilotSettings& s, const Guidance& g, double variationDeg,
                         double dt) {
-    const double headingErrorDeg = wrap180(commandedHeadingDeg(ac, s, g, variationDeg) - ac.headingDeg);
+    double headingErrorDeg = wrap180(commandedHeadingDeg(ac, s, g, variationDeg) - ac.headingDeg);
+    if (g.steer && g.steer->direction == TurnDirection::Right && headingErrorDeg < 0.0) headingErrorDeg += 360.0;
+    if (g.steer && g.steer->direction == TurnDirection::Left && headingErrorDeg > 0.0) headingErrorDeg -= 360.0;
     const double turnRateDegPerS =
         std::clamp(headingErrorDeg * kHeadingGainPerS, -s.turnRateDegPerS, s.turnRateDegPerS);
     ac.headingDeg = wrap360(ac.headingDeg + turnRateDegPerS * dt);

@@ -4,7 +4,9 @@
 // and tracks the NAV1 course line (VOR radial through the selected course, or the localizer);
 // Approach is Nav on a localizer plus the glideslope; Gps tracks the simulator GPS's leg.
 // Intercepts steer at 60 degrees per nautical mile off the line, at most 45 degrees. Turns go
-// the short way at up to the standard rate, easing in over the last few degrees.
+// the short way at up to the standard rate, easing in over the last few degrees. A flight mode
+// (autopilot_modes.h) takes the place of the lateral mode when one flies: it hands over the
+// heading to steer and, for a turn that must go one way, its direction.
 //
 // Vertical: with altitude hold the aircraft climbs or descends to the selected altitude at the
 // configured vertical speed and levels off smoothly (the commanded rate shrinks over the last
@@ -13,6 +15,8 @@
 // needle is within half scale; the aircraft then rides the path down to the height of the
 // glideslope antenna. Vertical speed changes at up to 1 m/s per second.
 #pragma once
+
+#include <optional>
 
 #include "bench/sim/geo.h"
 #include "bench/sim/units.h"
@@ -27,7 +31,20 @@ struct AircraftState {
     double verticalSpeedMps = 0.0; // positive climbing
 };
 
+// Course intercepts: the intercept angle grows by this much per nautical mile off the line, up
+// to the maximum.
+constexpr double kInterceptDegPerNm = 60.0;
+constexpr double kMaxInterceptDeg = 45.0;
+
 enum class LateralMode { Off, Heading, Nav, Approach, Gps };
+
+enum class TurnDirection { Left, Right };
+
+// A heading to steer (magnetic), and the way to turn to it when not simply the short way.
+struct Steering {
+    double headingDeg = 0.0;
+    std::optional<TurnDirection> direction;
+};
 
 struct AutopilotSettings {
     LateralMode lateral = LateralMode::Heading;
@@ -49,6 +66,7 @@ struct Guidance {
     double glideslopeHorizontalM = 0.0;
     double glideslopeAngleDeg = 0.0;
     double glideslopeAntennaHeightM = 0.0;
+    std::optional<Steering> steer;     // a flight mode's: steered instead of the lateral mode
 };
 
 class Autopilot {

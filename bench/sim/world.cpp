@@ -186,6 +186,14 @@ void World::step(double dtSeconds) {
     double remaining = dtSeconds;
     while (remaining > 0.0) {
         const double h = std::min(kSubstepSeconds, remaining);
+        if (flightMode_) {
+            g.steer = flightMode_->steer(aircraft_, variationDeg, timeS_ + (dtSeconds - remaining));
+            if (flightMode_->finished()) {
+                flightMode_.reset();
+                autopilotSettings_.lateral = afterFlightMode_;
+                g = steering(nullptr, variationDeg);
+            }
+        }
         autopilot_.advance(aircraft_, autopilotSettings_, g, variationDeg, h);
         gps_.update(aircraft_.position);
         remaining -= h;
@@ -312,7 +320,56 @@ void World::setAutopilotVerticalSpeed(double verticalSpeedMps) {
     autopilotSettings_ = s;
 }
 
-void World::setLateralMode(LateralMode mode) { autopilotSettings_.lateral = mode; }
+void World::setLateralMode(LateralMode mode) {
+    flightMode_.reset();
+    autopilotSettings_.lateral = mode;
+}
+
+void World::fly(const FlightModeSpec& mode, LateralMode then) {
+    std::visit(
+        [](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, ArcMode>) {
+                requirePosition(m.centre.position, "arc centre");
+                requireWithin(m.radiusNm, 0.1, NavDatabase::kDefaultSearchNm, "arc radius (nm)");
+                if (m.untilRadialDeg) requireFinite(*m.untilRadialDeg, "arc end radial");
+            } else if constexpr (std::is_same_v<M, HoldMode>) {
+                requirePosition(m.fix.position, "hold fix");
+                requireFinite(m.inboundCourseDeg, "hold inbound course");
+                requireWithin(m.legMinutes, 0.1, 60.0, "hold leg time (min)");
+                if (m.legNm) requireWithin(*m.legNm, 0.1, 100.0, "hold leg length (nm)");
+            } else if constexpr (std::is_same_v<M, DirectMode>) {
+                requirePosition(m.fix.position, "direct-to fix");
+            } else if constexpr (std::is_same_v<M, InterceptMode>) {
+                requirePosition(m.fix.position, "intercept fix");
+                requireFinite(m.radialDeg, "intercept radial");
+                requireWithin(m.angleDeg, 1.0, 90.0, "intercept angle");
+            } else {
+                requireFinite(m.headingDeg, "turn heading");
+            }
+        },
+        mode);
+    flightMode_.emplace(mode);
+    afterFlightMode_ = then;
+}
+
+ModeFix World::findModeFix(const std::string& ident, std::optional<LatLon> near) const {
+    const LatLon around = near.value_or(aircraft_.position);
+    requirePosition(around, "'" + ident + "' search position");
+    const Station* s = navData_->findStation(ident, {StationKind::Vor, StationKind::Ndb, StationKind::StandaloneDme}, around);
+    if (s == nullptr) s = navData_->findStation(ident, {StationKind::Dme}, around);
+    const Fix* f = navData_->findFix(ident, around);
+    if (s == nullptr && f == nullptr)
+        throw SetupError("no station or fix '" + ident + "' within " +
+                         std::to_string(static_cast<int>(NavDatabase::kDefaultSearchNm)) + " nm of " + describe(around));
+    if (s != nullptr && (f == nullptr || approxDistanceM(around, s->position) <= approxDistanceM(around, f->position))) {
+        const Station* dme = navData_->dmeFor(*s);
+        return ModeFix{.ident = ident, .position = s->position, .dmePosition = dme != nullptr ? dme->position : s->position,
+                       .variationDeg = navData_->stationVariationDeg(*s)};
+    }
+    return ModeFix{.ident = ident, .position = f->position, .dmePosition = f->position,
+                   .variationDeg = navData_->magneticVariationDeg(f->position)};
+}
 void World::setAltitudeHold(bool on) { autopilotSettings_.altitudeHold = on; }
 
 void World::setAircraft(const AircraftState& state) {

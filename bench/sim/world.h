@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/sim/autopilot.h"
+#include "bench/sim/autopilot_modes.h"
 #include "bench/sim/gps.h"
 #include "bench/sim/navdata.h"
 #include "bench/sim/radios.h"
@@ -127,7 +128,13 @@ public:
     void setHeadingBug(double headingDeg);
     void setSelectedAltitude(double altitudeFt);
     void setAutopilotVerticalSpeed(double verticalSpeedMps);
-    void setLateralMode(LateralMode mode);
+    void setLateralMode(LateralMode mode);  // ends a flight mode
+    // Flies a flight mode instead of the lateral mode; when it ends (an arc at its radial, a
+    // direct-to at its fix, a turn on its heading) the autopilot goes on in `then`.
+    void fly(const FlightModeSpec& mode, LateralMode then = LateralMode::Off);
+    // The station (VOR, NDB, DME) or fix of that ident nearest to `near` (default the aircraft),
+    // as flight modes fly by it: a VOR's DME antenna, a VOR's own variation. Throws SetupError.
+    ModeFix findModeFix(const std::string& ident, std::optional<LatLon> near = {}) const;
     void setAltitudeHold(bool on);
     void setAircraft(const AircraftState& state);
     void setGroundSpeed(double groundSpeedMps);
@@ -145,6 +152,7 @@ public:
     const AircraftState& aircraft() const { return aircraft_; }
     const AutopilotSettings& autopilot() const { return autopilotSettings_; }
     bool glideslopeCaptured() const { return autopilot_.glideslopeCaptured(); }
+    const FlightMode* flightMode() const { return flightMode_ ? &*flightMode_ : nullptr; }
     double navCourseDeg(int receiver) const;
     const Indications& indications() const { return ind_; }
     const NavDatabase& navData() const { return *navData_; }
@@ -174,6 +182,8 @@ private:
     AircraftState aircraft_;
     AutopilotSettings autopilotSettings_;
     Autopilot autopilot_;
+    std::optional<FlightMode> flightMode_;
+    LateralMode afterFlightMode_ = LateralMode::Off;
     Tuning navTuning_[2];
     double navCourseDeg_[2] = {0.0, 0.0};
     Tuning adfTuning_;
