@@ -4,6 +4,7 @@
 #include "contract/panel_services.h"
 #include "contract/tokens.h"
 #include "ehsi.h"
+#include "orvane_ehsi_bitmaps.h"
 
 namespace {
 
@@ -36,6 +37,38 @@ constexpr uint32_t kOrange   = 0x000080FF;
 constexpr uint32_t kDarkGrey = 0x00101010;
 
 constexpr PIXPOINT kFaceCentre = {.x = 164, .y = 165};
+
+// The part every layer starts with: what it is, its first bitmap, where it stands and how it is
+// drawn, the layer above it and the failures that hide it (those of the power, but for the bezel).
+constexpr ELEMENT_HEADER layer(int32_t kind, int32_t bitmapId, PIXPOINT position, uint32_t flags,
+                               ELEMENT_HEADER** above, PIXPOINT offset = {0, 0},
+                               const FAILURE_RECORD* failures = kPowerFailures) {
+    return {.kind = kind, .bitmapId = bitmapId, .position = position, .offset = offset,
+            .gauge = &ehsiGauge, .nextList = above, .failures = failures, .imageFlags = flags};
+}
+
+// A readout's colours: the text, the box behind it, and the highlight.
+struct TextColours {
+    uint32_t text, background, highlight;
+};
+constexpr TextColours onGrey(uint32_t text) { return {.text = text, .background = kDarkGrey, .highlight = kBlack}; }
+constexpr TextColours onBlack(uint32_t text) { return {.text = text, .background = kBlack, .highlight = text}; }
+
+// A text readout: a string element in the readouts' font, centred in its box, rebuilt from its two
+// sources and the 18 Hz tick (the third source, which times its refreshes).
+constexpr ELEMENT_STRING readout(ELEMENT_HEADER** above, uint32_t flags, PIXPOINT position, PIXPOINT boxSize,
+                                 uint16_t maxChars, TextColours colours, int32_t firstToken, int32_t secondToken,
+                                 STRING_CALLBACK update) {
+    return {
+        .header = layer(ELEMENT_KIND_STRING, -1, position, flags, above),
+        .sources = {{.token = firstToken}, {.token = secondToken}, {.token = TICK18}},
+        .boxSize = boxSize,
+        .textColor = colours.text, .backgroundColor = colours.background, .highlightColor = colours.highlight,
+        .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
+        .drawTextFlags = kTextCentred, .maxChars = maxChars,
+        .updateCallback = update,
+    };
+}
 
 // The layers, declared first so that each next list can name the layer above it.
 extern ELEMENT_STATIC_IMAGE bezelBackground;
@@ -105,15 +138,12 @@ ELEMENT_HEADER* aboveCdiScaleText[]         = {&noSignalCross.header, nullptr};
 // ---- 1-2: bezel and lit legends ----------------------------------------------------------------
 
 ELEMENT_STATIC_IMAGE bezelBackground = {
-    .header = {.kind = ELEMENT_KIND_STATIC_IMAGE, .bitmapId = 0x1000, .position = {0, 0},
-               .gauge = &ehsiGauge, .nextList = aboveBezelBackground, .failures = nullptr,
-               .imageFlags = kBezelFlags},
+    .header = layer(ELEMENT_KIND_STATIC_IMAGE, kBezelBitmap, {0, 0}, kBezelFlags, aboveBezelBackground, {0, 0},
+                    nullptr),  // the bezel stays when the power fails
 };
 
 ELEMENT_ICON litBezel = {
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1005, .position = {0, 0},
-               .gauge = &ehsiGauge, .nextList = aboveLitBezel, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+    .header = layer(ELEMENT_KIND_ICON, kBezelLitBitmap, {0, 0}, kOverlayFlags, aboveLitBezel),
     .source = {.token = PANEL_LIGHTS},
     .switchType = 0, .imageCount = 1,
     .updateCallback = litBezelImage,
@@ -121,21 +151,16 @@ ELEMENT_ICON litBezel = {
 
 // ---- 3-8: card, deviation bar and pointers, all turning about the face centre -------------------
 
-ELEMENT_SPRITE compassCard = {  // mask 0x1011
-    .header = {.kind = ELEMENT_KIND_SPRITE, .bitmapId = 0x1010, .position = {42, 38},
-               .offset = {165, 164},  // the rose's centre stands one pixel off the face centre
-               .gauge = &ehsiGauge, .nextList = aboveCompassCard, .failures = kPowerFailures,
-               .imageFlags = kTurningFlags},
+ELEMENT_SPRITE compassCard = {  // mask kCompassCardMaskBitmap
+    .header = layer(ELEMENT_KIND_SPRITE, kCompassCardBitmap, {42, 38}, kTurningFlags, aboveCompassCard,
+                    {165, 164}),  // the rose's centre stands one pixel off the face centre
     .sourceRotation = {.token = PLANE_HEADING_DEGREES_MAGNETIC}, .scaleRotation = 1.0,
     .textureScaleX = 1.0f, .textureScaleY = 1.0f,
     .updateRotationCallback = compassCardRotation,
 };
 
-ELEMENT_SPRITE cdiBar = {  // mask 0x1041
-    .header = {.kind = ELEMENT_KIND_SPRITE, .bitmapId = 0x1040, .position = {36, 37},
-               .offset = kFaceCentre,
-               .gauge = &ehsiGauge, .nextList = aboveCdiBar, .failures = kPowerFailures,
-               .imageFlags = kTurningFlags},
+ELEMENT_SPRITE cdiBar = {  // mask kDeviationBarMaskBitmap
+    .header = layer(ELEMENT_KIND_SPRITE, kDeviationBarBitmap, {36, 37}, kTurningFlags, aboveCdiBar, kFaceCentre),
     .sourceX = {.token = VOR1_NEEDLE}, .scaleX = -0.4,
     .sourceRotation = {.token = HSI_OBI_NEEDLE}, .scaleRotation = -1.0,
     .textureScaleX = 1.0f, .textureScaleY = 1.0f,
@@ -144,283 +169,132 @@ ELEMENT_SPRITE cdiBar = {  // mask 0x1041
 };
 
 ELEMENT_NEEDLE coursePointer = {
-    .header = {.kind = ELEMENT_KIND_NEEDLE, .bitmapId = 0x1020, .position = kFaceCentre,
-               .offset = {61, 115},
-               .gauge = &ehsiGauge, .nextList = aboveCoursePointer, .failures = kPowerFailures,
-               .imageFlags = kTurningFlags},
+    .header = layer(ELEMENT_KIND_NEEDLE, kCoursePointerBitmap, kFaceCentre, kTurningFlags, aboveCoursePointer,
+                    {61, 115}),
     .source = {.token = HSI_OBI_NEEDLE},
     .updateCallback = coursePointerAngle,
 };
 
 ELEMENT_NEEDLE bearingPointer1 = {
-    .header = {.kind = ELEMENT_KIND_NEEDLE, .bitmapId = 0x1050, .position = kFaceCentre,
-               .offset = {127, 21},
-               .gauge = &ehsiGauge, .nextList = aboveBearingPointer1, .failures = kPowerFailures,
-               .imageFlags = kTurningFlags},
+    .header = layer(ELEMENT_KIND_NEEDLE, kBearingPointer1Bitmap, kFaceCentre, kTurningFlags, aboveBearingPointer1,
+                    {127, 21}),
     .source = {.token = VOR2_BEARING_DEGREES},
     .updateCallback = bearingPointer1Angle,
 };
 
 ELEMENT_NEEDLE bearingPointer2 = {
-    .header = {.kind = ELEMENT_KIND_NEEDLE, .bitmapId = 0x1060, .position = kFaceCentre,
-               .offset = {120, 21},
-               .gauge = &ehsiGauge, .nextList = aboveBearingPointer2, .failures = kPowerFailures,
-               .imageFlags = kTurningFlags},
+    .header = layer(ELEMENT_KIND_NEEDLE, kBearingPointer2Bitmap, kFaceCentre, kTurningFlags, aboveBearingPointer2,
+                    {120, 21}),
     .source = {.token = ADF_NEEDLE},
     .updateCallback = bearingPointer2Angle,
 };
 
 ELEMENT_NEEDLE headingBugNeedle = {
-    .header = {.kind = ELEMENT_KIND_NEEDLE, .bitmapId = 0x1030, .position = kFaceCentre,
-               .offset = {-115, 16},  // the bug rides 115 to 127 pixels out from the centre
-               .gauge = &ehsiGauge, .nextList = aboveHeadingBugNeedle, .failures = kPowerFailures,
-               .imageFlags = kTurningFlags},
+    .header = layer(ELEMENT_KIND_NEEDLE, kHeadingBugBitmap, kFaceCentre, kTurningFlags, aboveHeadingBugNeedle,
+                    {-115, 16}),  // the bug rides 115 to 127 pixels out from the centre
     .source = {.token = AUTOPILOT_HEADING_LOCK_DIR},
     .updateCallback = headingBugAngle,
 };
 
 // ---- 9-10: glideslope ---------------------------------------------------------------------------
 
-ELEMENT_ICON glideslopeScale = {  // 0x1070 scale, 0x1071 crossed out
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1070, .position = {288, 108},
-               .gauge = &ehsiGauge, .nextList = aboveGlideslopeScale, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+ELEMENT_ICON glideslopeScale = {  // the scale, then kGlideslopeScaleCrossedBitmap
+    .header = layer(ELEMENT_KIND_ICON, kGlideslopeScaleBitmap, {288, 108}, kOverlayFlags, aboveGlideslopeScale),
     .switchType = 0, .imageCount = 2,
     .updateCallback = glideslopeScaleImage,
 };
 
 ELEMENT_SLIDER glideslopePointer = {
-    .header = {.kind = ELEMENT_KIND_SLIDER, .bitmapId = 0x1080, .position = {285, 165},
-               .gauge = &ehsiGauge, .nextList = aboveGlideslopePointer, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+    .header = layer(ELEMENT_KIND_SLIDER, kGlideslopePointerBitmap, {285, 165}, kOverlayFlags, aboveGlideslopePointer),
     .sourceY = {.token = VOR1_GS_NEEDLE}, .scaleY = 0.6,
     .updateYCallback = glideslopePointerY,
 };
 
 // ---- 11-22: text readouts -----------------------------------------------------------------------
+//
+//     layer above, image flags, position, box size, characters, colours, first and second source, callback
 
-ELEMENT_STRING headingText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {145, 12},
-               .gauge = &ehsiGauge, .nextList = aboveHeadingText, .failures = kPowerFailures,
-               .imageFlags = kTextFlags},
-    .sources = {{.token = PLANE_HEADING_DEGREES_MAGNETIC}, {.token = TOKEN_NONE}, {.token = TICK18}},
-    .boxSize = {40, 16},
-    .textColor = kWhite, .backgroundColor = kDarkGrey, .highlightColor = kBlack,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 3,
-    .updateCallback = headingTextUpdate,
-};
-
-ELEMENT_STRING headingBugText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {240, 45},
-               .gauge = &ehsiGauge, .nextList = aboveHeadingBugText, .failures = kPowerFailures,
-               .imageFlags = kTextFlags},
-    .sources = {{.token = AUTOPILOT_HEADING_LOCK_DIR}, {.token = TOKEN_NONE}, {.token = TICK18}},
-    .boxSize = {45, 20},
-    .textColor = kOrange, .backgroundColor = kDarkGrey, .highlightColor = kBlack,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 3,
-    .updateCallback = headingBugTextUpdate,
-};
-
-ELEMENT_STRING courseText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {50, 45},
-               .gauge = &ehsiGauge, .nextList = aboveCourseText, .failures = kPowerFailures,
-               .imageFlags = kTextFlags},
-    .sources = {{.token = VOR1_OBI}, {.token = TOKEN_NONE}, {.token = TICK18}},
-    .boxSize = {45, 20},
-    .textColor = kGreen, .backgroundColor = kDarkGrey, .highlightColor = kBlack,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 3,
-    .updateCallback = courseTextUpdate,
-};
-
-ELEMENT_STRING groundSpeedText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {205, 12},
-               .gauge = &ehsiGauge, .nextList = aboveGroundSpeedText, .failures = kPowerFailures,
-               .imageFlags = kTextFlags},
-    .sources = {{.token = TOKEN_NONE}, {.token = TOKEN_NONE}, {.token = TICK18}},
-    .boxSize = {80, 16},
-    .textColor = kGreen, .backgroundColor = kBlack, .highlightColor = kGreen,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 6,
-    .updateCallback = groundSpeedTextUpdate,
-};
-
-ELEMENT_STRING navDistanceText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {40, 30},
-               .gauge = &ehsiGauge, .nextList = aboveNavDistanceText, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = DME1_DISTANCE}, {.token = DME2_DISTANCE}, {.token = TICK18}},
-    .boxSize = {80, 16},
-    .textColor = kGreen, .backgroundColor = kBlack, .highlightColor = kGreen,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 7,
-    .updateCallback = navDistanceTextUpdate,
-};
-
-ELEMENT_STRING bearing1DistanceText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {45, 281},
-               .gauge = &ehsiGauge, .nextList = aboveBearing1DistanceText, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = DME1_DISTANCE}, {.token = DME2_DISTANCE}, {.token = TICK18}},
-    .boxSize = {80, 16},
-    .textColor = kCyan, .backgroundColor = kBlack, .highlightColor = kCyan,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 7,
-    .updateCallback = bearing1DistanceTextUpdate,
-};
-
-ELEMENT_STRING bearing2DistanceText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {210, 280},
-               .gauge = &ehsiGauge, .nextList = aboveBearing2DistanceText, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = DME1_DISTANCE}, {.token = DME2_DISTANCE}, {.token = TICK18}},
-    .boxSize = {80, 16},
-    .textColor = kMagenta, .backgroundColor = kBlack, .highlightColor = kMagenta,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 7,
-    .updateCallback = bearing2DistanceTextUpdate,
-};
-
-ELEMENT_STRING bearing2SourceText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {240, 266},
-               .gauge = &ehsiGauge, .nextList = aboveBearing2SourceText, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = DME1_DISTANCE}, {.token = DME2_DISTANCE}, {.token = TICK18}},
-    .boxSize = {40, 16},
-    .textColor = kMagenta, .backgroundColor = kBlack, .highlightColor = kMagenta,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 4,
-    .updateCallback = bearing2SourceTextUpdate,
-};
-
-ELEMENT_STRING bearing1SourceText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {45, 266},
-               .gauge = &ehsiGauge, .nextList = aboveBearing1SourceText, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = DME1_DISTANCE}, {.token = DME2_DISTANCE}, {.token = TICK18}},
-    .boxSize = {40, 16},
-    .textColor = kCyan, .backgroundColor = kBlack, .highlightColor = kCyan,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 4,
-    .updateCallback = bearing1SourceTextUpdate,
-};
-
-ELEMENT_STRING bearing2Text = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {240, 296},
-               .gauge = &ehsiGauge, .nextList = aboveBearing2Text, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = DME1_DISTANCE}, {.token = DME2_DISTANCE}, {.token = TICK18}},
-    .boxSize = {40, 16},
-    .textColor = kMagenta, .backgroundColor = kBlack, .highlightColor = kMagenta,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 3,
-    .updateCallback = bearing2TextUpdate,
-};
-
-ELEMENT_STRING bearing1Text = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {45, 296},
-               .gauge = &ehsiGauge, .nextList = aboveBearing1Text, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = VOR1_BEARING_DEGREES}, {.token = VOR2_BEARING_DEGREES}, {.token = TICK18}},
-    .boxSize = {40, 16},
-    .textColor = kCyan, .backgroundColor = kBlack, .highlightColor = kCyan,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 3,
-    .updateCallback = bearing1TextUpdate,
-};
-
-ELEMENT_STRING navStationText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {47, 12},
-               .gauge = &ehsiGauge, .nextList = aboveNavStationText, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = VOR1_IDENTITY}, {.token = VOR2_IDENTITY}, {.token = TICK18}},
-    .boxSize = {95, 18},
-    .textColor = kGreen, .backgroundColor = kBlack, .highlightColor = kGreen,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 9,
-    .updateCallback = navStationTextUpdate,
-};
+ELEMENT_STRING headingText = readout(aboveHeadingText, kTextFlags, {145, 12}, {40, 16}, 3, onGrey(kWhite),
+                                     PLANE_HEADING_DEGREES_MAGNETIC, TOKEN_NONE, headingTextUpdate);
+ELEMENT_STRING headingBugText = readout(aboveHeadingBugText, kTextFlags, {240, 45}, {45, 20}, 3, onGrey(kOrange),
+                                        AUTOPILOT_HEADING_LOCK_DIR, TOKEN_NONE, headingBugTextUpdate);
+ELEMENT_STRING courseText = readout(aboveCourseText, kTextFlags, {50, 45}, {45, 20}, 3, onGrey(kGreen),
+                                    VOR1_OBI, TOKEN_NONE, courseTextUpdate);
+ELEMENT_STRING groundSpeedText = readout(aboveGroundSpeedText, kTextFlags, {205, 12}, {80, 16}, 6, onBlack(kGreen),
+                                         TOKEN_NONE, TOKEN_NONE, groundSpeedTextUpdate);
+ELEMENT_STRING navDistanceText = readout(aboveNavDistanceText, kLitTextFlags, {40, 30}, {80, 16}, 7, onBlack(kGreen),
+                                         DME1_DISTANCE, DME2_DISTANCE, navDistanceTextUpdate);
+ELEMENT_STRING bearing1DistanceText = readout(aboveBearing1DistanceText, kLitTextFlags, {45, 281}, {80, 16}, 7,
+                                              onBlack(kCyan), DME1_DISTANCE, DME2_DISTANCE, bearing1DistanceTextUpdate);
+ELEMENT_STRING bearing2DistanceText = readout(aboveBearing2DistanceText, kLitTextFlags, {210, 280}, {80, 16}, 7,
+                                              onBlack(kMagenta), DME1_DISTANCE, DME2_DISTANCE,
+                                              bearing2DistanceTextUpdate);
+ELEMENT_STRING bearing2SourceText = readout(aboveBearing2SourceText, kLitTextFlags, {240, 266}, {40, 16}, 4,
+                                            onBlack(kMagenta), DME1_DISTANCE, DME2_DISTANCE, bearing2SourceTextUpdate);
+ELEMENT_STRING bearing1SourceText = readout(aboveBearing1SourceText, kLitTextFlags, {45, 266}, {40, 16}, 4,
+                                            onBlack(kCyan), DME1_DISTANCE, DME2_DISTANCE, bearing1SourceTextUpdate);
+ELEMENT_STRING bearing2Text = readout(aboveBearing2Text, kLitTextFlags, {240, 296}, {40, 16}, 3, onBlack(kMagenta),
+                                      DME1_DISTANCE, DME2_DISTANCE, bearing2TextUpdate);
+ELEMENT_STRING bearing1Text = readout(aboveBearing1Text, kLitTextFlags, {45, 296}, {40, 16}, 3, onBlack(kCyan),
+                                      VOR1_BEARING_DEGREES, VOR2_BEARING_DEGREES, bearing1TextUpdate);
+ELEMENT_STRING navStationText = readout(aboveNavStationText, kLitTextFlags, {47, 12}, {95, 18}, 9, onBlack(kGreen),
+                                        VOR1_IDENTITY, VOR2_IDENTITY, navStationTextUpdate);
 
 // ---- 23-29: annunciators and the lateral deviation bar -----------------------------------------
 
-ELEMENT_ICON navSourceAnnunciator = {  // 0x1110..0x1116: VOR1 LOC1 ILS1 VOR2 LOC2 ILS2 GPS
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1110, .position = {15, 55},
-               .gauge = &ehsiGauge, .nextList = aboveNavSourceAnnunciator, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+ELEMENT_ICON navSourceAnnunciator = {  // VOR1 LOC1 ILS1 VOR2 LOC2 ILS2 GPS, kSourceVor1Bitmap on
+    .header = layer(ELEMENT_KIND_ICON, kSourceVor1Bitmap, {15, 55}, kOverlayFlags, aboveNavSourceAnnunciator),
     .switchType = 0, .imageCount = 7,
     .updateCallback = navSourceImage,
 };
 
 ELEMENT_ICON shiftAnnunciator = {
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1090, .position = {85, 300},
-               .gauge = &ehsiGauge, .nextList = aboveShiftAnnunciator, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+    .header = layer(ELEMENT_KIND_ICON, kShiftAnnunciatorBitmap, {85, 300}, kOverlayFlags, aboveShiftAnnunciator),
     .switchType = 0, .imageCount = 1,
     .updateCallback = shiftImage,
 };
 
-ELEMENT_ICON markerAnnunciator = {  // 0x1200 OM, 0x1201 MM, 0x1202 IM
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1200, .position = {270, 235},
-               .gauge = &ehsiGauge, .nextList = aboveMarkerAnnunciator, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+ELEMENT_ICON markerAnnunciator = {  // OM, MM, IM
+    .header = layer(ELEMENT_KIND_ICON, kMarkerOmBitmap, {270, 235}, kOverlayFlags, aboveMarkerAnnunciator),
     .source = {.token = MARKER_BEACON_STATE},
     .switchType = 0, .imageCount = 3,
     .updateCallback = markerImage,
 };
 
-ELEMENT_ICON toFromIndicator = {  // 0x1220 TO, 0x1221 FROM
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1220, .position = {140, 85},
-               .gauge = &ehsiGauge, .nextList = aboveToFromIndicator, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+ELEMENT_ICON toFromIndicator = {  // TO, FROM
+    .header = layer(ELEMENT_KIND_ICON, kToIndicatorBitmap, {140, 85}, kOverlayFlags, aboveToFromIndicator),
     .source = {.token = VOR1_TF_FLAG},
     .switchType = 0, .imageCount = 2,
     .updateCallback = toFromImage,
 };
 
 ELEMENT_SLIDER lateralDeviationBar = {
-    .header = {.kind = ELEMENT_KIND_SLIDER, .bitmapId = 0x1210, .position = {162, 290},
-               .gauge = &ehsiGauge, .nextList = aboveLateralDeviationBar, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+    .header = layer(ELEMENT_KIND_SLIDER, kLateralDeviationBarBitmap, {162, 290}, kOverlayFlags,
+                    aboveLateralDeviationBar),
     .scaleX = -0.5,
     .updateXCallback = lateralDeviationBarX,
 };
 
 ELEMENT_ICON autoCourseAnnunciator = {
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1230, .position = {30, 50},
-               .gauge = &ehsiGauge, .nextList = aboveAutoCourseAnnunciator, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+    .header = layer(ELEMENT_KIND_ICON, kAutoCourseBitmap, {30, 50}, kOverlayFlags, aboveAutoCourseAnnunciator),
     .switchType = 0, .imageCount = 1,
     .updateCallback = autoCourseImage,
 };
 
 ELEMENT_ICON gpsLostAnnunciator = {  // lies over the left part of navStationText
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1240, .position = {44, 15},
-               .gauge = &ehsiGauge, .nextList = aboveGpsLostAnnunciator, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+    .header = layer(ELEMENT_KIND_ICON, kLnavLostBitmap, {44, 15}, kOverlayFlags, aboveGpsLostAnnunciator),
     .switchType = 0, .imageCount = 1,
     .updateCallback = gpsLostImage,
 };
 
 // ---- 30-31: CDI scale and, on top, the red cross over the lower deviation scale ------------------
 
-ELEMENT_STRING cdiScaleText = {
-    .header = {.kind = ELEMENT_KIND_STRING, .bitmapId = -1, .position = {15, 140},
-               .gauge = &ehsiGauge, .nextList = aboveCdiScaleText, .failures = kPowerFailures,
-               .imageFlags = kLitTextFlags},
-    .sources = {{.token = TOKEN_NONE}, {.token = TOKEN_NONE}, {.token = TICK18}},
-    .boxSize = {20, 16},
-    .textColor = kWhite, .backgroundColor = kBlack, .highlightColor = kCyan,
-    .fontFace = "GLASS GAUGE", .fontWeight = kTextWeight, .charset = kTextCharset,
-    .drawTextFlags = kTextCentred, .maxChars = 2,
-    .updateCallback = cdiScaleTextUpdate,
-};
+ELEMENT_STRING cdiScaleText = readout(aboveCdiScaleText, kLitTextFlags, {15, 140}, {20, 16}, 2,
+                                      {.text = kWhite, .background = kBlack, .highlight = kCyan},
+                                      TOKEN_NONE, TOKEN_NONE, cdiScaleTextUpdate);
 
 ELEMENT_ICON noSignalCross = {
-    .header = {.kind = ELEMENT_KIND_ICON, .bitmapId = 0x1250, .position = {100, 291},
-               .gauge = &ehsiGauge, .nextList = nullptr, .failures = kPowerFailures,
-               .imageFlags = kOverlayFlags},
+    .header = layer(ELEMENT_KIND_ICON, kNoSignalCrossBitmap, {100, 291}, kOverlayFlags, nullptr),
     .switchType = 0, .imageCount = 1,
     .updateCallback = noSignalCrossImage,
 };

@@ -11,8 +11,7 @@ constexpr double kMinAltitudeDifferenceM = 30.0;
 constexpr double kMinGroundSpeedMps      = 50.0;
 constexpr double kMaxRangeNm             = 999.99;
 
-constexpr int32_t  kRangeFrameBitmap = 0x2200;
-constexpr uint16_t kRangeTextChars   = 6;
+constexpr uint16_t kRangeTextChars = 6;
 
 // COLORREF 0x00BBGGRR
 constexpr uint32_t kRangeColorWhite = 0x00FFFFFF;

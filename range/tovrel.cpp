@@ -6,6 +6,7 @@
 #include "contract/panel_services.h"
 #include "contract/tokens.h"
 #include "range_constants.h"
+#include "tovrel_bitmaps.h"
 
 extern GAUGEHDR tovrelGauge;
 static double PANEL_STDCALL rangeTextCallback(ELEMENT_STRING* element);

@@ -26,10 +26,10 @@ TEST(ArtworkManifest, ListsEachIdOnceWithAnExistingSource) {
         EXPECT_GT(entry.width, 0);
         EXPECT_GT(entry.height, 0);
     }
-    for (const char* manifest : {EHSI_ARTWORK_MANIFEST, RANGE_ARTWORK_MANIFEST}) {
-        const auto dir = std::filesystem::path(manifest).parent_path();
-        for (const auto& entry : readManifest(manifest, "."))
-            EXPECT_TRUE(std::filesystem::is_regular_file(dir / entry.source)) << manifest << ": " << entry.source;
+    for (const ModuleArtwork& m : moduleArtwork()) {
+        const auto dir = m.manifest.parent_path();
+        for (const auto& entry : m.entries)
+            EXPECT_TRUE(std::filesystem::is_regular_file(dir / entry.source)) << m.manifest << ": " << entry.source;
     }
 }
 

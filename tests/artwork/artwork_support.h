@@ -7,27 +7,12 @@
 #include <vector>
 
 #include "bench/render/bmp_reader.h"
+#include "support/artwork_manifest.h"
 
 namespace artwork {
 
-struct ManifestEntry {
-    uint32_t id = 0;
-    std::string source;
-    int width = 0;
-    int height = 0;
-    std::filesystem::path bitmapFile;  // where the build puts it
-};
-
-// One module's manifest, read with its bitmap directory; throws naming file and line.
-std::vector<ManifestEntry> readManifest(const std::filesystem::path& csv, const std::filesystem::path& bitmapDir);
-
-// Both modules' manifests, as the build configured them.
-const std::vector<ManifestEntry>& allEntries();
-
 // The built bitmap of an id, read once; throws when the id is not in a manifest.
 const bench::IndexedBitmap& bitmap(uint32_t id);
-
-std::string hexId(uint32_t id);
 
 // Pixel box with inclusive corners.
 struct Box {

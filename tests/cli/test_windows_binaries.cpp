@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/artwork_manifest.h"
+
 namespace {
 
 struct CommandResult {
@@ -108,31 +110,18 @@ TEST(WindowsBench, RunsTheRealTovrelGau) {
 
 // Every bitmap of a module's artwork list is among the .gau's resources, 8 bits deep, at its size.
 TEST(WindowsBench, FindsEveryBitmapOfTheManifestInTheGauResources) {
-    const std::pair<const char*, const char*> modules[] = {{"orvane_ehsi", "ehsi"}, {"tovrel", "range"}};
-    for (const auto& [module, folder] : modules) {
-        std::ifstream manifest(std::string(SOURCE_DIR) + "/" + folder + "/res/artwork.csv");
-        ASSERT_TRUE(manifest) << folder;
+    for (const artwork::ModuleArtwork& art : artwork::moduleArtwork()) {
+        const std::string& module = art.module;
         std::map<std::string, std::string> expected;  // id -> "width x height"
-        std::string line;
-        std::getline(manifest, line);  // header
-        while (std::getline(manifest, line)) {
-            std::vector<std::string> cells;
-            std::stringstream row(line);
-            std::string cell;
-            while (std::getline(row, cell, ',')) cells.push_back(cell);
-            if (cells.size() < 4) continue;
-            std::string id = cells[0];
-            for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            id.replace(0, 2, "0x");
-            expected[id] = cells[2] + " x " + cells[3];
-        }
-        ASSERT_FALSE(expected.empty()) << folder;
+        for (const artwork::ManifestEntry& e : art.entries)
+            expected[artwork::hexId(e.id)] = std::to_string(e.width) + " x " + std::to_string(e.height);
+        ASSERT_FALSE(expected.empty()) << module;
 
         const CommandResult result = run(wine("resources '" + gau(module) + "'"));
         ASSERT_EQ(result.status, 0) << result.output;
         std::map<std::string, std::string> found;
         std::istringstream lines(result.output);
-        while (std::getline(lines, line)) {
+        for (std::string line; std::getline(lines, line);) {
             if (line.find("\"bitmap\"") == std::string::npos) continue;
             EXPECT_EQ(field(line, "bitsPerPixel"), "8") << line;
             found[field(line, "bitmap")] = field(line, "width") + " x " + field(line, "height");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ehsi_panel.h"
+#include "support/artwork_manifest.h"
 #include "contract/tokens.h"
 
 namespace {
@@ -39,24 +40,11 @@ std::vector<ELEMENT_HEADER*> readChain(GAUGEHDR* gauge) {
     return chain;
 }
 
-// Bitmap sizes by id, from the artwork manifest the module's resources are built from.
+// Bitmap sizes by id, from the artwork list the module's resources are built from.
 std::map<int32_t, std::pair<int, int>> artworkSizes() {
     std::map<int32_t, std::pair<int, int>> sizes;
-    const std::string path = std::string(SOURCE_DIR) + "/ehsi/res/artwork.csv";
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << "cannot read " << path;
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::stringstream row(line);
-        std::string id, source, width, height;
-        std::getline(row, id, ',');
-        std::getline(row, source, ',');
-        std::getline(row, width, ',');
-        std::getline(row, height, ',');
-        if (id.empty()) continue;
-        sizes[static_cast<int32_t>(std::stol(id, nullptr, 16))] = {std::stoi(width), std::stoi(height)};
-    }
+    for (const artwork::ManifestEntry& e : artwork::artworkOf("orvane_ehsi").entries)
+        sizes[static_cast<int32_t>(e.id)] = {e.width, e.height};
     return sizes;
 }
 
