@@ -21,6 +21,7 @@
 #include "bench/scenario/timeline.h"
 #include "bench/scenario/trace.h"
 #include "commands.h"
+#include "gauges_folder.h"
 #include "inputs_options.h"
 #include "output_folder.h"
 
@@ -81,18 +82,6 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
         else r.scenario = a;
     }
     return r;
-}
-
-// The build's gauges folder: beside the bench's own folder (build/linux32/bench/bench ->
-// build/linux32/gauges), else the one this bench was built with.
-fs::path defaultGaugesDir() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path().parent_path() / "gauges";
-        if (fs::is_directory(beside)) return beside;
-    }
-    return BENCH_GAUGES_DIR;
 }
 
 // A bar on stderr while the run takes longer than a second, when stderr is a terminal.

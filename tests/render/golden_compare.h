@@ -1,42 +1,25 @@
-// Comparing a drawn picture with its golden PNG. Texts and everything else are held to different
-// standards: glyph edges move with the font's hinting, so a text box may differ in a good share
-// of its pixels; outside the text boxes the picture is artwork placed by the drawing rules, and
-// a handful of differing pixels there means a layer moved, turned or went missing.
+// Comparing a drawn picture with its golden PNG, by the bench's own picture comparison
+// (bench/render/image_compare.h, which `bench compare` uses too): failures write the drawn
+// picture and a diff beside the test's build, UPDATE_GOLDENS=1 rewrites the goldens.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench/render/image.h"
+#include "bench/render/image_compare.h"
 
 namespace golden {
 
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;  // picture pixels
-};
+using Box = bench::PixelBox;
+using Tolerance = bench::Tolerance;
+using Comparison = bench::Comparison;
+using bench::diffImage;
 
-struct Tolerance {
-    int channelDifference = 48;  // a pixel differs when a channel (alpha included) is off by more
-    double layerShare = 0.0001;  // share of the pixels outside the text boxes that may differ
-    double textShare = 0.15;     // share of the pixels inside the text boxes that may differ
-};
-
-struct Comparison {
-    bool sameSize = false;
-    long layerDiffering = 0, layerTotal = 0;
-    long textDiffering = 0, textTotal = 0;
-    int largestDifference = 0;
-    double layerShare() const { return layerTotal ? static_cast<double>(layerDiffering) / layerTotal : 0.0; }
-    double textShare() const { return textTotal ? static_cast<double>(textDiffering) / textTotal : 0.0; }
-    bool within(const Tolerance& t) const { return sameSize && layerShare() <= t.layerShare && textShare() <= t.textShare; }
-};
-
-Comparison compare(const bench::Image& actual, const bench::Image& expected, const std::vector<Box>& textBoxes,
-                   int channelDifference);
-
-// The expected picture dimmed, with every differing pixel in bright magenta.
-bench::Image diffImage(const bench::Image& actual, const bench::Image& expected, int channelDifference);
+inline Comparison compare(const bench::Image& actual, const bench::Image& expected, const std::vector<Box>& textBoxes,
+                          int channelDifference) {
+    return bench::compareImages(actual, expected, textBoxes, channelDifference);
+}
 
 // True when UPDATE_GOLDENS=1 is set: goldens are rewritten instead of compared.
 bool updating();

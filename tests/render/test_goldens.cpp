@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cmath>
 #include <iostream>
 
 #include "bench/cli/inputs_options.h"
@@ -114,13 +113,7 @@ Drawn drawGauge(const GoldenCase& c) {
     bench::RenderNotes notes;
     Drawn drawn{bench::renderFrame(gauge.lastFrame(), bitmaps, w, h, {.scale = c.scale}, &notes), {}};
     EXPECT_TRUE(notes.skipped.empty()) << notes.skipped.front();
-    for (const bench::ElementFrame& e : gauge.lastFrame().elements) {
-        if (e.kind != ELEMENT_KIND_STRING || !e.drawn) continue;
-        const int left = static_cast<int>(std::floor(e.x * c.scale)), top = static_cast<int>(std::floor(e.y * c.scale));
-        const int right = static_cast<int>(std::ceil((e.x + e.boxWidth) * c.scale));
-        const int bottom = static_cast<int>(std::ceil((e.y + e.boxHeight) * c.scale));
-        drawn.textBoxes.push_back({left, top, right - left, bottom - top});
-    }
+    drawn.textBoxes = bench::textBoxes(gauge.lastFrame(), c.scale, bench::StringsTaken::drawn);
     return drawn;
 }
 
