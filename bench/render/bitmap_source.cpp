@@ -1,5 +1,6 @@
 #include "bench/render/bitmap_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -14,6 +15,63 @@ void checkId(int32_t id, const std::string& where) {
         throw std::runtime_error(where + ": there is no bitmap " + std::to_string(id) + " (ids are 0 to 0xFFFF)");
 }
 
+// An indexed bitmap as premultiplied ARGB; with `transparent`, pure black becomes clear.
+BitmapSurface makeColourSurface(const IndexedBitmap& bitmap, bool transparent) {
+    BitmapSurface made;
+    made.width = bitmap.width;
+    made.height = bitmap.height;
+    made.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
+    if (cairo_surface_status(made.surface) != CAIRO_STATUS_SUCCESS) {
+        const std::string status = cairo_status_to_string(cairo_surface_status(made.surface));
+        cairo_surface_destroy(made.surface);
+        throw std::runtime_error("cannot hold a bitmap: " + status);
+    }
+    unsigned char* data = cairo_image_surface_get_data(made.surface);
+    const int stride = cairo_image_surface_get_stride(made.surface);
+    int left = bitmap.width, top = bitmap.height, right = -1, bottom = -1;
+    for (int y = 0; y < bitmap.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const uint8_t* pixels = bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width;
+        for (int x = 0; x < bitmap.width; ++x) {
+            const uint32_t rgb = bitmap.palette[pixels[x]] & 0x00FFFFFFu;
+            const bool clear = transparent && rgb == 0;
+            row[x] = clear ? 0u : 0xFF000000u | rgb;
+            if (clear) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    cairo_surface_mark_dirty(made.surface);
+    if (right >= 0) {
+        made.shownX = left;
+        made.shownY = top;
+        made.shownWidth = right - left + 1;
+        made.shownHeight = bottom - top + 1;
+    }
+    return made;
+}
+
+// A mask as alpha: fully on wherever the bitmap is not pure black.
+cairo_surface_t* makeMaskSurface(const IndexedBitmap& bitmap) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, bitmap.width, bitmap.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        const std::string status = cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        throw std::runtime_error("cannot hold a mask: " + status);
+    }
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < bitmap.height; ++y) {
+        unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        const uint8_t* pixels = bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width;
+        for (int x = 0; x < bitmap.width; ++x) row[x] = (bitmap.palette[pixels[x]] & 0x00FFFFFFu) == 0 ? 0 : 255;
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
 }  // namespace
 
 std::string bitmapIdText(int32_t id) {
@@ -22,7 +80,57 @@ std::string bitmapIdText(int32_t id) {
     return text;
 }
 
+BitmapSource::BitmapSource(BitmapSource&& other) noexcept {
+    std::lock_guard lock(other.mutex_);
+    cache_ = std::move(other.cache_);
+    colours_ = std::move(other.colours_);
+    masks_ = std::move(other.masks_);
+    other.cache_.clear();
+    other.colours_.clear();
+    other.masks_.clear();
+}
+
+BitmapSource::~BitmapSource() {
+    for (auto& [key, made] : colours_) cairo_surface_destroy(made.surface);
+    for (auto& [id, mask] : masks_) cairo_surface_destroy(mask);
+}
+
+void BitmapSource::forget(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    cache_.erase(id);
+    for (bool transparent : {false, true}) {
+        auto made = colours_.find({id, transparent});
+        if (made == colours_.end()) continue;
+        cairo_surface_destroy(made->second.surface);
+        colours_.erase(made);
+    }
+    auto mask = masks_.find(id);
+    if (mask != masks_.end()) {
+        cairo_surface_destroy(mask->second);
+        masks_.erase(mask);
+    }
+}
+
 const IndexedBitmap& BitmapSource::bitmap(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    return bitmapLocked(id);
+}
+
+const BitmapSurface& BitmapSource::colourSurface(int32_t id, bool transparent) const {
+    std::lock_guard lock(mutex_);
+    auto found = colours_.find({id, transparent});
+    if (found != colours_.end()) return found->second;
+    return colours_.emplace(std::make_pair(id, transparent), makeColourSurface(bitmapLocked(id), transparent)).first->second;
+}
+
+cairo_surface_t* BitmapSource::maskSurface(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto found = masks_.find(id);
+    if (found != masks_.end()) return found->second;
+    return masks_.emplace(id, makeMaskSurface(bitmapLocked(id))).first->second;
+}
+
+const IndexedBitmap& BitmapSource::bitmapLocked(int32_t id) const {
     auto found = cache_.find(id);
     if (found != cache_.end()) return found->second;
     IndexedBitmap loaded = load(id);

@@ -1,33 +1,58 @@
 // Where the renderer finds a gauge's bitmaps by resource id: the build's `<module>.bitmaps/`
 // folder beside a Linux module, a module's own bitmaps (its resources on Windows), or bitmaps held in memory.
-// Each bitmap is read once and kept.
+// Each bitmap is read once and kept, and so is each drawing surface made from it: every thread
+// that draws shares them, read only.
 #pragma once
+
+#include <cairo.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "bench/host/module_file.h"
 #include "bench/render/bmp_reader.h"
 
 namespace bench {
 
+// A bitmap as a premultiplied ARGB drawing surface, and the box of its pixels that show.
+struct BitmapSurface {
+    cairo_surface_t* surface = nullptr;  // owned by the source
+    int width = 0, height = 0;
+    // The smallest box holding every pixel that is not clear; empty (0 x 0) when all are clear.
+    int shownX = 0, shownY = 0, shownWidth = 0, shownHeight = 0;
+};
+
 class BitmapSource {
 public:
-    virtual ~BitmapSource() = default;
+    BitmapSource() = default;
+    BitmapSource(BitmapSource&& other) noexcept;  // takes over what the other has made
+    BitmapSource& operator=(BitmapSource&&) = delete;
+    virtual ~BitmapSource();
     // The bitmap with this id; throws std::runtime_error naming the id and where it was looked for.
     const IndexedBitmap& bitmap(int32_t id) const;
+    // The bitmap as colours; with `transparent`, pure black is clear. Made once; throws as bitmap().
+    const BitmapSurface& colourSurface(int32_t id, bool transparent) const;
+    // The bitmap as a mask: fully on wherever it is not pure black. Made once.
+    cairo_surface_t* maskSurface(int32_t id) const;
     // Where bitmaps come from, for messages.
     virtual std::string describe() const = 0;
 
 protected:
     virtual IndexedBitmap load(int32_t id) const = 0;
-    void forget(int32_t id) const { cache_.erase(id); }
+    void forget(int32_t id) const;
 
 private:
+    const IndexedBitmap& bitmapLocked(int32_t id) const;
+
+    mutable std::recursive_mutex mutex_;
     mutable std::map<int32_t, IndexedBitmap> cache_;
+    mutable std::map<std::pair<int32_t, bool>, BitmapSurface> colours_;
+    mutable std::map<int32_t, cairo_surface_t*> masks_;
 };
 
 // `<folder>/<HEX>.bmp`, four upper-case hex digits (1010.bmp).

@@ -87,7 +87,13 @@ FontBook::~FontBook() {
     for (auto& [key, entry] : entries_) cairo_font_face_destroy(entry.face);
 }
 
+FontBook& FontBook::shared() {
+    static FontBook book;
+    return book;
+}
+
 FontBook::Entry& FontBook::entry(const std::string& face, int32_t weight) {
+    std::lock_guard lock(mutex_);
     const auto key = std::make_pair(face, weight);
     auto found = entries_.find(key);
     if (found != entries_.end()) return found->second;
@@ -131,12 +137,37 @@ const FontChoice& FontBook::choose(const std::string& face, int32_t weight) { re
 cairo_font_face_t* FontBook::cairoFace(const std::string& face, int32_t weight) { return entry(face, weight).face; }
 
 std::vector<FontChoice> FontBook::choices() const {
+    std::lock_guard lock(mutex_);
     std::vector<const Entry*> ordered;
     for (const auto& [key, entry] : entries_) ordered.push_back(&entry);
     std::sort(ordered.begin(), ordered.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
     std::vector<FontChoice> out;
     for (const Entry* entry : ordered) out.push_back(entry->choice);
     return out;
+}
+
+const TextMeasure& FontBook::measure(cairo_t* context, const std::string& face, int32_t weight,
+                                     const std::vector<std::string>& lines, double size) {
+    cairo_set_font_face(context, cairoFace(face, weight));
+    cairo_set_font_size(context, size);
+    cairo_matrix_t m;
+    cairo_get_matrix(context, &m);
+    MeasureKey key{face, weight, size, m.xx, m.yx, m.xy, m.yy, lines};
+    std::lock_guard lock(mutex_);
+    auto found = measures_.find(key);
+    if (found != measures_.end()) return found->second;
+    TextMeasure made;
+    cairo_font_extents_t font;
+    cairo_font_extents(context, &font);
+    made.ascent = font.ascent;
+    made.descent = font.descent;
+    for (const std::string& line : lines) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(context, line.c_str(), &extents);
+        made.advances.push_back(extents.x_advance);
+    }
+    made.lines = lines;
+    return measures_.emplace(std::move(key), std::move(made)).first->second;
 }
 
 std::string describe(const FontChoice& choice) {

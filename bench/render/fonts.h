@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,15 @@ struct FontChoice {
 // Windows weights (0 = don't care, 100 to 900) as the ones the lookup uses.
 int32_t effectiveWeight(int32_t windowsWeight);
 
+// A text measured in a font: its lines, each line's advance and the font's ascent and descent,
+// all at the size it was measured at.
+struct TextMeasure {
+    std::vector<std::string> lines;
+    std::vector<double> advances;
+    double ascent = 0.0, descent = 0.0;
+};
+
+// Fonts found once and kept; safe to use from several threads at once.
 class FontBook {
 public:
     FontBook();
@@ -38,11 +49,20 @@ public:
     FontBook(const FontBook&) = delete;
     FontBook& operator=(const FontBook&) = delete;
 
+    // The book every picture draws with, made on first use.
+    static FontBook& shared();
+
     const FontChoice& choose(const std::string& face, int32_t weight);
     // The cairo face for it, owned by the book. Throws RenderError when no font can be had.
     cairo_font_face_t* cairoFace(const std::string& face, int32_t weight);
     // Every choice made so far, in the order first asked for.
     std::vector<FontChoice> choices() const;
+
+    // The text's lines measured in the face at `size` on this context (its transformation and font
+    // options), measured once for each face, text, size and transformation and then kept. Leaves
+    // the context's font face and size set to these.
+    const TextMeasure& measure(cairo_t* context, const std::string& face, int32_t weight,
+                               const std::vector<std::string>& lines, double size);
 
 private:
     struct Entry {
@@ -51,7 +71,12 @@ private:
         int order = 0;
     };
     Entry& entry(const std::string& face, int32_t weight);
+    // Face, weight, size, the transformation's four factors, and the lines.
+    using MeasureKey = std::tuple<std::string, int32_t, double, double, double, double, double, std::vector<std::string>>;
+
+    mutable std::mutex mutex_;
     std::map<std::pair<std::string, int32_t>, Entry> entries_;
+    std::map<MeasureKey, TextMeasure> measures_;
 };
 
 // One line per choice: `"GLASS GAUGE" 400 -> DejaVu Sans Mono Bold (stand-in)`.

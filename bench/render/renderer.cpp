@@ -21,47 +21,44 @@ constexpr double kMaxTextureScale = 1000.0;
 
 double radians(double degrees) { return degrees * std::numbers::pi / kDegreesPerHalfTurn; }
 
-uint32_t opaque(uint32_t rgb) { return 0xFF000000u | (rgb & 0x00FFFFFFu); }
-
-// An indexed bitmap as premultiplied ARGB; with `transparent`, pure black becomes clear.
-SurfaceHandle colourSurface(const IndexedBitmap& bitmap, bool transparent) {
-    SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw RenderError(std::string("cannot hold a bitmap: ") + cairo_status_to_string(cairo_surface_status(surface.get())));
-    unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < bitmap.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < bitmap.width; ++x) {
-            const uint32_t rgb = bitmap.palette[bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x]] & 0x00FFFFFFu;
-            row[x] = (transparent && rgb == 0) ? 0u : opaque(rgb);
-        }
-    }
-    cairo_surface_mark_dirty(surface.get());
-    return surface;
-}
-
-// A sprite's mask as alpha: fully on wherever the mask bitmap is not pure black.
-SurfaceHandle maskSurface(const IndexedBitmap& bitmap) {
-    SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_A8, bitmap.width, bitmap.height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw RenderError(std::string("cannot hold a mask: ") + cairo_status_to_string(cairo_surface_status(surface.get())));
-    unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < bitmap.height; ++y) {
-        unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = 0; x < bitmap.width; ++x) {
-            const uint32_t rgb = bitmap.palette[bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x]] & 0x00FFFFFFu;
-            row[x] = rgb == 0 ? 0 : 255;
-        }
-    }
-    cairo_surface_mark_dirty(surface.get());
-    return surface;
-}
-
 cairo_filter_t filterFor(const ElementFrame& element, bool smooth) {
     if (smooth) return CAIRO_FILTER_GOOD;
     return (element.imageFlags & IMAGE_BILINEAR_COLOR) ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
+}
+
+// Drawn around the pixels of a bitmap that show: more than a bilinear filter reaches at any scale of 1 or more.
+constexpr double kShownMarginPx = 2.0;
+
+// Clips the context to the device pixels that a bitmap's shown box (with the margin) can reach
+// under the present transformation: whole pixels, so that what is drawn inside is drawn exactly
+// as without the clip, and a turned bitmap that is mostly clear costs only its box.
+void clipToShown(cairo_t* context, const BitmapSurface& picture) {
+    const double left = picture.shownX - kShownMarginPx, top = picture.shownY - kShownMarginPx;
+    const double right = picture.shownX + picture.shownWidth + kShownMarginPx;
+    const double bottom = picture.shownY + picture.shownHeight + kShownMarginPx;
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (double cornerX : {left, right}) {
+        for (double cornerY : {top, bottom}) {
+            double x = cornerX, y = cornerY;
+            cairo_user_to_device(context, &x, &y);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY)) return;
+    constexpr double kFarPx = 1e6;  // beyond any picture
+    minX = std::floor(std::max(minX, -kFarPx));
+    minY = std::floor(std::max(minY, -kFarPx));
+    maxX = std::ceil(std::min(maxX, kFarPx));
+    maxY = std::ceil(std::min(maxY, kFarPx));
+    cairo_save(context);
+    cairo_identity_matrix(context);
+    cairo_new_path(context);
+    cairo_rectangle(context, minX, minY, maxX - minX, maxY - minY);
+    cairo_restore(context);  // the path stays, in device pixels
+    cairo_clip(context);
 }
 
 double clampShift(double px) { return std::clamp(px, -kMaxShiftPx, kMaxShiftPx); }
@@ -86,37 +83,57 @@ public:
             case ELEMENT_KIND_NEEDLE: needle(element); break;
             case ELEMENT_KIND_SLIDER: slider(element); break;
             case ELEMENT_KIND_SPRITE: sprite(element); break;
-            case ELEMENT_KIND_STRING: drawTextBox(context_, element, fonts_); break;
+            case ELEMENT_KIND_STRING: text(element); break;
             default: skip(element, "this kind is not drawn"); break;
         }
         cairo_restore(context_);
         checkContext(context_, "drawing " + elementName(element));
     }
 
-    std::vector<FontChoice> fonts() const { return fonts_.choices(); }
+    // The fonts this picture's texts were drawn in, in the order first used.
+    std::vector<FontChoice> fonts() const {
+        std::vector<FontChoice> out;
+        for (const auto& [face, weight] : fontsUsed_) out.push_back(fonts_.choose(face, weight));
+        return out;
+    }
 
 private:
-    const IndexedBitmap& bitmap(const ElementFrame& element, int32_t id) {
+    void skip(const ElementFrame& element, const std::string& why) {
+        if (notes_) notes_->skipped.push_back(elementName(element) + ": " + why);
+    }
+
+    const BitmapSurface& colours(const ElementFrame& element, int32_t id) {
         try {
-            return bitmaps_.bitmap(id);
+            return bitmaps_.colourSurface(id, element.imageFlags & IMAGE_TRANSPARENT);
         } catch (const std::exception& e) {
             throw RenderError(elementName(element) + ": " + e.what());
         }
     }
 
-    void skip(const ElementFrame& element, const std::string& why) {
-        if (notes_) notes_->skipped.push_back(elementName(element) + ": " + why);
+    cairo_surface_t* mask(const ElementFrame& element, int32_t id) {
+        try {
+            return bitmaps_.maskSurface(id);
+        } catch (const std::exception& e) {
+            throw RenderError(elementName(element) + ": " + e.what());
+        }
     }
 
     // The bitmap with its top-left corner at the origin of the present transformation.
     void paint(const ElementFrame& element, int32_t id) {
-        const IndexedBitmap& picture = bitmap(element, id);
-        SurfaceHandle surface = colourSurface(picture, element.imageFlags & IMAGE_TRANSPARENT);
-        cairo_set_source_surface(context_, surface.get(), 0, 0);
+        const BitmapSurface& picture = colours(element, id);
+        if (picture.shownWidth == 0) return;  // every pixel clear
+        cairo_set_source_surface(context_, picture.surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(context_), filterFor(element, smooth_));
         // Painting the whole pattern, not a rectangle, leaves the edges to the filter: hard
         // with nearest sampling, blended with bilinear.
+        clipToShown(context_, picture);
         cairo_paint(context_);
+    }
+
+    void text(const ElementFrame& element) {
+        const auto font = std::make_pair(element.fontFace, element.fontWeight);
+        if (std::find(fontsUsed_.begin(), fontsUsed_.end(), font) == fontsUsed_.end()) fontsUsed_.push_back(font);
+        drawTextBox(context_, element, fonts_);
     }
 
     void staticImage(const ElementFrame& element) {
@@ -155,19 +172,24 @@ private:
         if (!std::isfinite(scaleX) || !std::isfinite(scaleY) || std::fabs(scaleX) < kMinTextureScale ||
             std::fabs(scaleY) < kMinTextureScale || std::fabs(scaleX) > kMaxTextureScale || std::fabs(scaleY) > kMaxTextureScale)
             return skip(element, "its texture scale draws nothing");
-        const IndexedBitmap& texture = bitmap(element, element.bitmapId);
-        SurfaceHandle mask = maskSurface(bitmap(element, element.bitmapId + 1));
+        const BitmapSurface& texture = colours(element, element.bitmapId);
+        cairo_surface_t* maskBitmap = mask(element, element.bitmapId + 1);
 
-        cairo_push_group(context_);
+        // The texture, moved, turned and scaled, seen through the mask, which stays put.
+        cairo_matrix_t face;
+        cairo_get_matrix(context_, &face);
         cairo_translate(context_, element.offsetX, element.offsetY);
         cairo_rotate(context_, -radians(std::fmod(turnDeg, kDegreesPerTurn)));
         cairo_translate(context_, -clampShift(shiftX), -clampShift(shiftY));
         cairo_scale(context_, scaleX, scaleY);
         cairo_translate(context_, -texture.width / 2.0, -texture.height / 2.0);
-        paint(element, element.bitmapId);
-        cairo_pop_group_to_source(context_);  // the transformation is back to the face's as well
+        cairo_set_source_surface(context_, texture.surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(context_), filterFor(element, smooth_));
+        // A texture drawn smaller may be filtered from farther than the margin: not clipped.
+        if (std::fabs(scaleX) >= 1.0 && std::fabs(scaleY) >= 1.0) clipToShown(context_, texture);
+        cairo_set_matrix(context_, &face);
 
-        PatternHandle maskPattern(cairo_pattern_create_for_surface(mask.get()));
+        PatternHandle maskPattern(cairo_pattern_create_for_surface(maskBitmap));
         cairo_matrix_t place;
         cairo_matrix_init_translate(&place, -element.x, -element.y);
         cairo_pattern_set_matrix(maskPattern.get(), &place);
@@ -179,7 +201,8 @@ private:
     const BitmapSource& bitmaps_;
     RenderNotes* notes_;
     bool smooth_;
-    FontBook fonts_;
+    FontBook& fonts_ = FontBook::shared();
+    std::vector<std::pair<std::string, int32_t>> fontsUsed_;
 };
 
 void setFontOptions(cairo_t* context) {

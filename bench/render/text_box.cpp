@@ -84,20 +84,13 @@ void drawTextBox(cairo_t* context, const ElementFrame& element, FontBook& fonts)
     }
 
     const bool singleLine = element.drawTextFlags & kDrawTextSingleLine;
-    const std::vector<std::string> lines = textLines(element.text, singleLine);
-    cairo_set_font_face(context, fonts.cairoFace(element.fontFace, element.fontWeight));
-    cairo_set_font_size(context, kMeasureSize);
-    cairo_font_extents_t font;
-    cairo_font_extents(context, &font);
-    const double lineHeight = font.ascent + font.descent;
+    const TextMeasure& measured =
+        fonts.measure(context, element.fontFace, element.fontWeight, textLines(element.text, singleLine), kMeasureSize);
+    const std::vector<std::string>& lines = measured.lines;
+    const std::vector<double>& advances = measured.advances;
+    const double lineHeight = measured.ascent + measured.descent;
     double widest = 0.0;
-    std::vector<double> advances;
-    for (const std::string& line : lines) {
-        cairo_text_extents_t extents;
-        cairo_text_extents(context, line.c_str(), &extents);
-        advances.push_back(extents.x_advance);
-        widest = std::max(widest, extents.x_advance);
-    }
+    for (double advance : advances) widest = std::max(widest, advance);
     const bool anyText = widest > 0.0;
     if (anyText && lineHeight > 0.0) {
         // The largest size at which every line fits across and all lines fit down.
@@ -105,7 +98,7 @@ void drawTextBox(cairo_t* context, const ElementFrame& element, FontBook& fonts)
         const double byWidth = width / widest;
         const double factor = std::min(byHeight, byWidth);
         cairo_set_font_size(context, kMeasureSize * factor);
-        const double ascent = font.ascent * factor, descent = font.descent * factor;
+        const double ascent = measured.ascent * factor, descent = measured.descent * factor;
         const double step = lineHeight * factor;
         const double blockHeight = step * static_cast<double>(lines.size());
 
