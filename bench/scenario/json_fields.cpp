@@ -223,24 +223,125 @@ std::string place(const std::string& text, size_t offset) {
     return std::to_string(line) + ":" + std::to_string(column);
 }
 
+// Builds the document as nlohmann's own reader does, and besides refuses a key that an object
+// already has (a second value would silently win) and keeps where the reader stopped when the
+// text is not valid JSON (a number beyond a double's range included).
+class CheckedReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit CheckedReader(nlohmann::json& root) : root_(root) {}
+
+    bool null() override { return add(nullptr); }
+    bool boolean(bool v) override { return add(v); }
+    bool number_integer(number_integer_t v) override { return add(v); }
+    bool number_unsigned(number_unsigned_t v) override { return add(v); }
+    bool number_float(number_float_t v, const string_t&) override { return add(v); }
+    bool string(string_t& v) override { return add(std::move(v)); }
+    bool binary(binary_t& v) override { return add(nlohmann::json::binary(std::move(v))); }
+    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
+    bool key(string_t& k) override {
+        Level& level = levels_.back();
+        if (level.value->contains(k)) {
+            duplicate_ = pathOf(k);
+            return false;
+        }
+        level.key = k;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) override {
+        errorPosition_ = position;
+        error_ = e.what();
+        return false;
+    }
+
+    const std::optional<std::string>& duplicate() const { return duplicate_; }
+    const std::optional<std::string>& error() const { return error_; }
+    size_t errorPosition() const { return errorPosition_; }
+
+private:
+    struct Level {
+        nlohmann::json* value;
+        std::string key;  // objects: the key of the value read next
+    };
+    // "timeline[3].action": the containers open now, each by the key or index of the value being
+    // read in it, then `last`.
+    std::string pathOf(const std::string& last) const {
+        std::string path;
+        auto name = [&path](const std::string& key) { path += (path.empty() ? "" : ".") + key; };
+        for (size_t i = 0; i + 1 < levels_.size(); ++i) {
+            const Level& level = levels_[i];
+            if (level.value->is_array()) path += "[" + std::to_string(level.value->size() - 1) + "]";
+            else name(level.key);
+        }
+        name(last);
+        return path;
+    }
+    nlohmann::json* place(nlohmann::json&& v) {
+        if (levels_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Level& level = levels_.back();
+        if (level.value->is_array()) {
+            level.value->push_back(std::move(v));
+            return &level.value->back();
+        }
+        nlohmann::json& slot = (*level.value)[level.key];
+        slot = std::move(v);
+        return &slot;
+    }
+    bool add(nlohmann::json&& v) {
+        place(std::move(v));
+        return true;
+    }
+    bool open(nlohmann::json&& container) {
+        nlohmann::json* at = place(std::move(container));
+        levels_.push_back({at, {}});
+        return true;
+    }
+    bool close() {
+        levels_.pop_back();
+        return true;
+    }
+
+    nlohmann::json& root_;
+    std::vector<Level> levels_;
+    std::optional<std::string> duplicate_;
+    std::optional<std::string> error_;
+    size_t errorPosition_ = 0;
+};
+
+// nlohmann's message without its "[json.exception...] " tag and its own, less exact, place.
+std::string whatIsWrong(std::string what) {
+    if (what.rfind("[json.exception", 0) == 0) {
+        if (const size_t tagEnd = what.find("] "); tagEnd != std::string::npos) what = what.substr(tagEnd + 2);
+    }
+    if (what.rfind("parse error", 0) == 0) {
+        if (const size_t p = what.find(": "); p != std::string::npos) what = what.substr(p + 2);
+    }
+    return what;
+}
+
 }  // namespace
 
 nlohmann::json parseJson(const std::string& text, const std::string& source) {
     if (const auto at = tooDeep(text))
         throw ScenarioError(source + ":" + place(text, *at) + ": nested more than " + std::to_string(kMaxNestingDepth) +
                             " levels deep");
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // Line and column of the byte where the reader stopped (e.byte counts from 1).
-        const size_t stop = e.byte == 0 ? size_t{0} : e.byte - 1;
-        std::string what = e.what();
-        // nlohmann's own message repeats the place: keep only what is wrong.
-        if (const size_t p = what.find(": "); p != std::string::npos && what.rfind("[json.exception", 0) == 0) {
-            what = what.substr(p + 2);
-        }
-        throw ScenarioError(source + ":" + place(text, stop) + ": not valid JSON: " + what);
+    nlohmann::json doc;
+    CheckedReader reader(doc);
+    nlohmann::json::sax_parse(text, &reader);
+    if (reader.duplicate()) {
+        throw ScenarioError(source + ": " + *reader.duplicate() + ": the key appears twice in its object");
     }
+    if (reader.error()) {
+        // Line and column of the byte where the reader stopped (the position counts from 1).
+        const size_t stop = reader.errorPosition() == 0 ? size_t{0} : reader.errorPosition() - 1;
+        throw ScenarioError(source + ":" + place(text, stop) + ": not valid JSON: " + whatIsWrong(*reader.error()));
+    }
+    return doc;
 }
 
 }  // namespace bench::scenario

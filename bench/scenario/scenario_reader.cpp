@@ -364,7 +364,12 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     if (auto p = root.text("panel")) s.panel = baseDir / *p;
     s.durationS = root["duration"].seconds(kMaxDurationS);
     if (s.durationS <= 0.0) root["duration"].fail("the flight must last longer than 0 s");
-    if (auto f = root.find("frameEvery")) s.frameEveryS = std::max(f->seconds(kMaxDurationS), kMinFrameEveryS);
+    if (auto f = root.find("frameEvery")) {
+        s.frameEveryS = f->seconds(kMaxDurationS);
+        if (*s.frameEveryS < kMinFrameEveryS) {
+            f->fail(clockText(*s.frameEveryS) + " is too short: 0.05 s or more between frames (ticks of 1/18 s)");
+        }
+    }
     readAircraft(root["aircraft"], s.world.aircraft);
     if (auto a = root.find("autopilot")) readAutopilot(*a, s.world.autopilot);
     if (auto r = root.find("radios")) readRadios(*r, s.world.radios);

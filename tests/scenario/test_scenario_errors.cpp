@@ -90,6 +90,16 @@ std::vector<BadScenario> badScenarios() {
         {"navigation data", R"({"navdata": "nasa", "duration": 5, "aircraft": {"lat": 47, "lon": 0}})",
          {"navdata: unknown navigation data 'nasa'"}},
         {"failure id", R"({"duration": 5, "aircraft": {"lat": 47, "lon": 0}, "failures": [20, -1]})", {"failures[1]: -1 is outside"}},
+        {"number beyond a double", "{\"duration\":\n 1e309}", {"test.json:2:6: not valid JSON: number overflow parsing '1e309'"}},
+        {"negative number beyond a double", withField(R"("frameEvery": -2e400)"), {"test.json:5:22: not valid JSON: number overflow parsing '-2e400'"}},
+        {"duplicate top key", R"({"duration": 5, "aircraft": {"lat": 47, "lon": 0}, "duration": 50})",
+         {"test.json: duration: the key appears twice"}},
+        {"duplicate key in a list", withField(R"("timeline": [{"at": 1, "action": "mark", "label": "a"}, {"at": 1, "at": 2}])"),
+         {"test.json: timeline[1].at: the key appears twice"}},
+        {"duplicate key deep down", R"({"duration": 5, "aircraft": {"lat": 47, "lon": 0}, "gps": {"flightPlan": [[], {"a": {"b": 1, "b": 1}}]}})",
+         {"test.json: gps.flightPlan[1].a.b: the key appears twice"}},
+        {"no time between frames", withField(R"("frameEvery": 0)"), {"test.json: frameEvery: 0:00 is too short"}},
+        {"less than a tick between frames", withField(R"("frameEvery": 0.01)"), {"frameEvery", "0.05 s or more"}},
     };
 }
 
