@@ -1,6 +1,7 @@
 #include "inputs_options.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -16,13 +17,23 @@ const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
     return args[++i];
 }
 
-long long parseInteger(const std::string& text, const std::string& what) {
+// A whole number within [low, high]; anything else is refused with the option's name and range.
+long long integerIn(const std::string& text, const std::string& what, long long low, long long high) {
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno == ERANGE) throw UsageError(what + ": '" + text + "' is not a whole number");
+    if (text.empty() || *end != '\0' || errno == ERANGE || value < low || value > high) {
+        throw UsageError(what + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", not '" + text + "'");
+    }
     return value;
 }
+
+constexpr long long kMinInt32 = INT32_MIN, kMaxInt32 = INT32_MAX;
+constexpr long long kMaxFailureKey = 1000000;  // as in scenarios
+constexpr long long kMaxToken = 100000;
+constexpr long long kMaxRepeats = 10000;
+constexpr long long kMaxPasses = 1000000;
 
 double parseNumber(const std::string& text, const std::string& what) {
     char* end = nullptr;
@@ -32,9 +43,7 @@ double parseNumber(const std::string& text, const std::string& what) {
 }
 
 uint32_t parseWord(const std::string& text, const std::string& what) {
-    const long long value = parseInteger(text, what);
-    if (value < 0 || value > 0xFFFFFFFFll) throw UsageError(what + ": '" + text + "' is not an unsigned 32-bit word");
-    return static_cast<uint32_t>(value);
+    return static_cast<uint32_t>(integerIn(text, what, 0, UINT32_MAX));
 }
 
 std::vector<std::pair<std::string, std::string>> keyValues(const std::string& text, const std::string& option) {
@@ -56,8 +65,8 @@ Click parseClick(const std::string& text) {
     while (std::getline(in, part, ',')) parts.push_back(part);
     if (parts.size() < 2 || parts.size() > 4) throw UsageError("--click takes X,Y[,left|right|BITS[,REPEATS]], not '" + text + "'");
     Click click;
-    click.x = static_cast<int32_t>(parseInteger(parts[0], "--click x"));
-    click.y = static_cast<int32_t>(parseInteger(parts[1], "--click y"));
+    click.x = static_cast<int32_t>(integerIn(parts[0], "--click x", kMinInt32, kMaxInt32));
+    click.y = static_cast<int32_t>(integerIn(parts[1], "--click y", kMinInt32, kMaxInt32));
     click.bits = MOUSE_LEFTSINGLE;
     if (parts.size() >= 3) {
         if (parts[2] == "left") {
@@ -69,9 +78,7 @@ Click parseClick(const std::string& text) {
         }
     }
     if (parts.size() == 4) {
-        const long long repeats = parseInteger(parts[3], "--click repeats");
-        if (repeats < 0 || repeats > 10000) throw UsageError("--click repeats must be 0 to 10000");
-        click.repeats = static_cast<int>(repeats);
+        click.repeats = static_cast<int>(integerIn(parts[3], "--click repeats", 0, kMaxRepeats));
     }
     return click;
 }
@@ -84,17 +91,14 @@ bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInpu
         const std::string& item = valueOf(args, i);
         const size_t eq = item.find('=');
         if (eq == std::string::npos || eq == 0) throw UsageError("--set takes TOKEN=VALUE, not '" + item + "'");
-        const long long token = parseInteger(item.substr(0, eq), "--set token");
-        if (token <= 0 || token > 100000) throw UsageError("--set: token " + item.substr(0, eq) + " is out of range");
+        const long long token = integerIn(item.substr(0, eq), "--set token", 1, kMaxToken);
         inputs.tokens.emplace_back(static_cast<int32_t>(token), item.substr(eq + 1));
     } else if (option == "--fail") {
-        inputs.failures.push_back(static_cast<int32_t>(parseInteger(valueOf(args, i), "--fail")));
+        inputs.failures.push_back(static_cast<int32_t>(integerIn(valueOf(args, i), "--fail", 0, kMaxFailureKey)));
     } else if (option == "--click") {
         inputs.clicks.push_back(parseClick(valueOf(args, i)));
     } else if (option == "--passes") {
-        const long long passes = parseInteger(valueOf(args, i), "--passes");
-        if (passes < 1 || passes > 1000000) throw UsageError("--passes must be 1 to 1000000");
-        inputs.passes = static_cast<int>(passes);
+        inputs.passes = static_cast<int>(integerIn(valueOf(args, i), "--passes", 1, kMaxPasses));
     } else if (option == "--ticks-per-pass") {
         inputs.ticksPerPass = parseNumber(valueOf(args, i), "--ticks-per-pass");
     } else if (option == "--gauge") {
