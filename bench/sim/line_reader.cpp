@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 #include "bench/sim/navdata.h"
 
 namespace bench::sim {
@@ -12,8 +14,11 @@ gzFile asGz(void* p) { return static_cast<gzFile>(p); }
 
 LineReader::LineReader(const std::filesystem::path& path) : fileName_(path.string()) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw DataError(fileName_ + ": cannot open: no such file");
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) throw DataError(fileName_ + ": cannot open: no such file");
+    if (std::filesystem::is_directory(status)) throw DataError(fileName_ + ": cannot open: a directory, not a file");
+    if (!std::filesystem::is_regular_file(status))
+        throw DataError(fileName_ + ": cannot open: not a regular file (a device, pipe or socket)");
     file_ = gzopen(fileName_.c_str(), "rb");
     if (file_ == nullptr) throw DataError(fileName_ + ": cannot open");
 }
@@ -24,18 +29,32 @@ LineReader::~LineReader() {
 
 bool LineReader::next(std::string& line) {
     line.clear();
-    char buffer[4096];
     bool gotAny = false;
-    while (gzgets(asGz(file_), buffer, sizeof buffer) != nullptr) {
+    // Bytes are taken as they are, NULs included: a line ends only at LF (or the end of the file).
+    while (true) {
+        if (position_ == filled_) {
+            if (!readError_.empty()) {  // a damaged or cut-short gzip stream, after the lines before it
+                ++lineNumber_;
+                fail("read error: " + readError_);
+            }
+            const int read = gzread(asGz(file_), buffer_.data(), static_cast<unsigned>(buffer_.size()));
+            int err = Z_OK;
+            const char* message = gzerror(asGz(file_), &err);
+            if (read < 0 || (err != Z_OK && err != Z_STREAM_END)) readError_ = message != nullptr ? message : "unknown";
+            position_ = 0;
+            filled_ = read > 0 ? static_cast<size_t>(read) : 0;
+            if (filled_ == 0) {
+                if (!readError_.empty()) continue;
+                break;
+            }
+        }
+        const char* begin = buffer_.data() + position_;
+        const void* end = std::memchr(begin, '\n', filled_ - position_);
+        const size_t take = end ? static_cast<const char*>(end) - begin + 1 : filled_ - position_;
+        line.append(begin, take);
+        position_ += take;
         gotAny = true;
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') break;
-    }
-    int err = Z_OK;
-    const char* message = gzerror(asGz(file_), &err);
-    if (err != Z_OK && err != Z_STREAM_END) {
-        ++lineNumber_;
-        fail(std::string("read error: ") + (message != nullptr ? message : "unknown"));
+        if (end) break;
     }
     if (!gotAny) return false;
     ++lineNumber_;

@@ -2,6 +2,7 @@
 // for error messages.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -14,7 +15,8 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // The next line without its line end (LF or CR LF); false at the end of the file.
+    // The next line without its line end (LF or CR LF), every byte kept (a NUL too); false at the
+    // end of the file.
     bool next(std::string& line);
     int lineNumber() const { return lineNumber_; }
     const std::string& fileName() const { return fileName_; }
@@ -26,6 +28,9 @@ private:
     void* file_ = nullptr;  // gzFile
     std::string fileName_;
     int lineNumber_ = 0;
+    std::array<char, 64 * 1024> buffer_{};
+    size_t position_ = 0, filled_ = 0;  // the bytes of buffer_ not yet handed out
+    std::string readError_;             // zlib's message, once the file failed
 };
 
 }  // namespace bench::sim

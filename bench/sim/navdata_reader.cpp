@@ -45,8 +45,20 @@ bool isBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// The line for a message: its start, with control bytes (a NUL among them) written as \xNN.
 std::string quoted(std::string_view line) {
-    std::string s(line.substr(0, kQuotedLineMax));
+    std::string s;
+    for (const char c : line.substr(0, kQuotedLineMax)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t') {
+            const char hex[] = "0123456789ABCDEF";
+            s += "\\x";
+            s += hex[byte >> 4];
+            s += hex[byte & 0xF];
+        } else {
+            s += c;
+        }
+    }
     if (line.size() > kQuotedLineMax) s += "...";
     return "'" + s + "'";
 }
@@ -148,6 +160,13 @@ void readRecords(const std::filesystem::path& path, std::vector<std::string>* sk
     for (int i = 0; i < kHeaderLines; ++i)
         if (!reader.next(line)) reader.fail("file ends inside the two header lines");
     while (reader.next(line)) {
+        if (const size_t nul = line.find('\0'); nul != std::string::npos) {
+            // A NUL ends the line for C functions and would cut the record short: a malformed line.
+            const std::string what = "a NUL byte at column " + std::to_string(nul + 1) + " in " + bench::sim::quoted(line);
+            if (skipped == nullptr) reader.fail(what);
+            skipped->push_back(reader.fileName() + ":" + std::to_string(reader.lineNumber()) + ": " + what);
+            continue;
+        }
         if (isBlank(line)) continue;
         std::string_view rest;
         const auto first = split(line, 1, rest);

@@ -15,6 +15,8 @@
 namespace simtest {
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kNavHeader =
     "I\r\n810 Version - test data. This data is free software; GNU General Public License.\r\n\r\n";
 
@@ -150,7 +152,51 @@ INSTANTIATE_TEST_SUITE_P(Lines, MalformedNav, ::testing::Values(
     MalformedCase{"negative frequency", "3  47.4 -122.3 354 -11680 130 19.0 SEA SEATTLE", "negative"},
     MalformedCase{"huge frequency", "3  47.4 -122.3 354 99999999999 130 19.0 SEA SEATTLE", "bad frequency"},
     MalformedCase{"glideslope without angle", "6  47.4 -122.3 425 11030 10 180.343 ISNQ GS", "glideslope angle"},
-    MalformedCase{"over-long line", "3 " + std::string(10000, '7'), "expected 8 fields"}));
+    MalformedCase{"over-long line", "3 " + std::string(10000, '7'), "expected 8 fields"},
+    MalformedCase{"a NUL in the name", "3  47.4 -122.3 354 11680 130 19.0 SEA SEA\0TTLE"s,
+                  "a NUL byte at column 42 in '3  47.4 -122.3 354 11680 130 19.0 SEA SEA\\x00TTLE'"},
+    MalformedCase{"a NUL at the start", "\0" "3  47.4 -122.3 354 11680 130 19.0 SEA SEATTLE"s,
+                  "a NUL byte at column 1"}));
+
+TEST_F(TempDir, ALineWithANulIsKeptWholeAndNamedByItsNumber) {
+    // The NUL is in line 5; the record after it is line 6 and is read on its own.
+    const std::string content = std::string(kNavHeader) +
+                                "2  47.41058333 -122.83886111 0 274 50 0.0 CAN  CARNEY NDB\r\n" +
+                                "3  47.4 -122.3 354 11680 130 19.0 SEA SEA\0TTLE\r\n"s +
+                                "13  48.35489700 -122.66173600 51 11380 130 0.4 NUW  WHIDBEY ISLAND TACAN\r\n99\r\n";
+    for (bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        const auto path = gzip ? writeGz("nul.dat.gz", content) : write("nul.dat", content);
+        NavDatabase db;
+        db.readNavaids(path, true);
+        ASSERT_EQ(db.stations().size(), 2u);
+        EXPECT_EQ(db.stations()[0].ident, "CAN");
+        EXPECT_EQ(db.stations()[1].ident, "NUW");
+        EXPECT_EQ(db.stations()[1].name, "WHIDBEY ISLAND TACAN");
+        ASSERT_EQ(db.skippedLines().size(), 1u);
+        EXPECT_EQ(db.skippedLines()[0].rfind(path.string() + ":5: a NUL byte at column 42", 0), 0u) << db.skippedLines()[0];
+        EXPECT_THROW(NavDatabase().readNavaids(path), DataError) << "without skipping, the line is an error";
+    }
+}
+
+TEST_F(TempDir, WhatIsNotAFileIsNamedForWhatItIs) {
+    const struct {
+        std::filesystem::path path;
+        const char* expected;
+    } cases[] = {
+        {dir_ / "missing.dat", ": cannot open: no such file"},
+        {dir_, ": cannot open: a directory, not a file"},
+        {"/dev/null", ": cannot open: not a regular file (a device, pipe or socket)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            NavDatabase().readNavaids(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const DataError& e) {
+            EXPECT_EQ(std::string(e.what()), c.path.string() + c.expected);
+        }
+    }
+}
 
 TEST_F(TempDir, SkippingLeavesOutBadLinesAndListsThem) {
     // As in the 2013.10 data: a glideslope line without its frequency, between good lines.
