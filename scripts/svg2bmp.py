@@ -228,6 +228,12 @@ def parse_size(text):
     return width, height
 
 
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
 def convert(svg_path, bmp_path, size, rsvg):
     width, height, rows = decode_png(render_png(rsvg, svg_path))
     if (width, height) != size:
@@ -241,6 +247,8 @@ def convert(svg_path, bmp_path, size, rsvg):
     try:
         with os.fdopen(handle, "wb") as stream:
             stream.write(data)
+        # mkstemp makes the file private (0600); the bitmap gets the mode any new file gets.
+        os.chmod(temporary, 0o666 & ~current_umask())
         os.replace(temporary, bmp_path)
     except BaseException:
         os.unlink(temporary)

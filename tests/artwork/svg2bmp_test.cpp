@@ -27,9 +27,10 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Exit status of the converter, with its error output in `messages`.
-    int convert(const fs::path& svg, const fs::path& bmp, const std::string& size, std::string& messages) const {
+    int convert(const fs::path& svg, const fs::path& bmp, const std::string& size, std::string& messages,
+                const std::string& umask = "") const {
         const fs::path errors = dir / "stderr.txt";
-        const std::string command = "'" + std::string(PYTHON3) + "' '" + SVG2BMP + "' --rsvg '" + RSVG_CONVERT +
+        const std::string command = (umask.empty() ? "" : "umask " + umask + "; ") + "'" + std::string(PYTHON3) + "' '" + SVG2BMP + "' --rsvg '" + RSVG_CONVERT +
                                     "' --size " + size + " '" + svg.string() + "' '" + bmp.string() + "' 2>'" +
                                     errors.string() + "'";
         const int status = std::system(command.c_str());
@@ -73,6 +74,25 @@ TEST_F(Converter, KeepsFrequentColoursExactAndTurnsTransparencyBlack) {
     EXPECT_NEAR(red(ramp), (0x20 + t * (0xE0 - 0x20)) * (1 - alpha), 8);
     EXPECT_NEAR(blue(ramp), (0x40 + t * (0xA0 - 0x40)) * (1 - alpha), 8);
     EXPECT_NEAR(green(ramp), (0x30 + t * (0xC0 - 0x30)) * (1 - alpha) + 255 * alpha, 8);
+}
+
+TEST_F(Converter, ABitmapGetsTheModeTheUmaskGivesNewFiles) {
+    const fs::path svg = fs::path(FIXTURES_DIR) / "gradient_with_key_colours.svg";
+    const struct {
+        const char* umask;
+        fs::perms expected;
+    } cases[] = {
+        {"022", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+        {"002", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                    fs::perms::others_read},
+        {"077", fs::perms::owner_read | fs::perms::owner_write},
+    };
+    for (const auto& c : cases) {
+        const fs::path bmp = dir / (std::string("umask") + c.umask + ".bmp");
+        std::string messages;
+        ASSERT_EQ(convert(svg, bmp, "64x32", messages, c.umask), 0) << messages;
+        EXPECT_EQ(fs::status(bmp).permissions(), c.expected) << "umask " << c.umask;
+    }
 }
 
 }  // namespace
