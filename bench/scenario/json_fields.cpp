@@ -37,7 +37,20 @@ std::optional<double> clockPart(const std::string& part, bool fraction) {
 }  // namespace
 
 void Field::fail(const std::string& what) const {
-    throw ScenarioError(*source_ + ": " + (path_.empty() ? std::string("(top level)") : path_) + ": " + what);
+    // The scenario's own text may appear in `what`: its control characters are written as \xNN,
+    // so that a NUL does not cut the message short.
+    std::string shown;
+    for (const char c : what) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    throw ScenarioError(*source_ + ": " + (path_.empty() ? std::string("(top level)") : path_) + ": " + shown);
 }
 
 std::string Field::typeName() const {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/scenario/input_file.h"
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario.h"
 #include "bench/sim/units.h"
@@ -358,6 +359,8 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     s.name = root.text("name").value_or(std::filesystem::path(source).stem().string());
     if (s.name.find_first_of("/\\") != std::string::npos || s.name == "." || s.name == "..")
         root["name"].fail("a name must not contain '/' or '\\' (it names the output folder)");
+    if (std::any_of(s.name.begin(), s.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        root["name"].fail("a name must not contain control characters such as NUL (it names the output folder)");
     s.description = root.text("description").value_or("");
     if (auto n = root.find("navdata")) s.navData = navData(*n);
     s.world.magneticVariationDeg = root.number("magneticVariationDeg", -kMaxVariationDeg, kMaxVariationDeg);
@@ -394,6 +397,7 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
 }
 
 Scenario readScenario(const std::filesystem::path& file) {
+    if (auto why = notAnInputFile(file)) throw ScenarioError(file.string() + ": cannot be read: " + *why);
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ScenarioError(file.string() + ": cannot be read");
     std::ostringstream text;

@@ -98,6 +98,10 @@ std::vector<BadScenario> badScenarios() {
          {"test.json: timeline[1].at: the key appears twice"}},
         {"duplicate key deep down", R"({"duration": 5, "aircraft": {"lat": 47, "lon": 0}, "gps": {"flightPlan": [[], {"a": {"b": 1, "b": 1}}]}})",
          {"test.json: gps.flightPlan[1].a.b: the key appears twice"}},
+        {"name with a NUL", R"({"name": "ils\u0000approach", "duration": 5, "aircraft": {"lat": 47, "lon": 0}})",
+         {"test.json: name: a name must not contain control characters"}},
+        {"a NUL in a word", R"({"duration": 5, "aircraft": {"lat": 47, "lon": 0}, "autopilot": {"lateralMode": "lo\u0000c"}})",
+         {"autopilot.lateralMode: unknown lateral mode 'lo\\x00c' (off,"}},
         {"no time between frames", withField(R"("frameEvery": 0)"), {"test.json: frameEvery: 0:00 is too short"}},
         {"less than a tick between frames", withField(R"("frameEvery": 0.01)"), {"frameEvery", "0.05 s or more"}},
     };
@@ -113,6 +117,25 @@ TEST(ScenarioErrors, ABadScenarioIsRefusedWithFilePlaceAndFault) {
             const std::string message = e.what();
             EXPECT_EQ(message.rfind("test.json", 0), 0u) << message;
             for (const std::string& part : b.parts) EXPECT_NE(message.find(part), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(ScenarioErrors, WhatIsNotAFileIsNamedForWhatItIs) {
+    const struct {
+        std::string path;
+        const char* expected;
+    } cases[] = {
+        {"/nonexistent/scenario.json", ": cannot be read: no such file"},
+        {SOURCE_DIR "/scenarios", ": cannot be read: a directory, not a file"},
+        {"/dev/null", ": cannot be read: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readScenario(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.path + c.expected, 0), 0u) << e.what();
         }
     }
 }
