@@ -1,6 +1,7 @@
 // bench run's output folder: a run never mixes its files with an earlier run's, refuses folders
 // that hold other things unless forced, and a run that fails part-way keeps a complete trace.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,9 @@ size_t filesIn(const fs::path& dir) {
 class RunOutputs : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("cli_tests_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // One folder per process: the same test may run at once from another build tree.
+        root_ = fs::temp_directory_path() / ("cli_tests_" + std::to_string(::getpid()) + "_" +
+                                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
@@ -147,7 +150,7 @@ TEST_F(RunOutputs, ARunThatFailsPartWayKeepsACompleteTraceAndSaysSo) {
 }
 
 TEST(AtomicFile, ReplacesTheTargetOnlyWhenComplete) {
-    const fs::path file = fs::temp_directory_path() / "cli_tests_atomic.txt";
+    const fs::path file = fs::temp_directory_path() / ("cli_tests_atomic_" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << "earlier";
     {
         bench::AtomicFile f(file);
@@ -162,7 +165,7 @@ TEST(AtomicFile, ReplacesTheTargetOnlyWhenComplete) {
     EXPECT_THROW(bench::writeFileAtomically(fs::temp_directory_path() / "no_such_folder" / "x.txt", "x"), bench::OutputFileError);
     fs::remove(file);
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-        EXPECT_EQ(e.path().filename().string().find(".cli_tests_atomic.txt.partial-"), std::string::npos);
+        EXPECT_EQ(e.path().filename().string().find("." + file.filename().string() + ".partial-"), std::string::npos);
 }
 
 }  // namespace
