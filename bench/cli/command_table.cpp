@@ -18,7 +18,7 @@ const std::vector<Command>& commandTable() {
         {"resources", "resources MODULE", "list a module's bitmaps with their sizes", resourcesCommand},
 #if !defined(_WIN32)
         {"render", "render MODULE [INPUTS] -o FILE.png [--scale S] [--size WxH]", "drive a gauge like frame and draw it to a PNG", renderCommand},
-        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges DIR] [--force] [--no-images] [--frame-every S] [--trace-every S]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png", runScenarioCommand},
+        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png, the pictures drawn on N threads (default: one a processor)", runScenarioCommand},
         {"compare", "compare A.png B.png [--diff OUT.png] [--gauge MODULE|NAME] [--threshold N]", "count the pixels that differ (inside and outside the gauge's text boxes with --gauge), write a diff picture; exit 0 identical, 1 different, 2 not comparable", compareCommand},
 #endif
     };

@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 #include "bench/files/atomic_file.h"
+#include "bench/render/drawing_pool.h"
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
 #include "bench/render/time_plot.h"
@@ -42,6 +45,7 @@ constexpr double kGifScale = 0.75;
 constexpr int kGifFrameDelayCs = 20;  // hundredths of a second between animation frames
 constexpr double kProgressAfterS = 1.0;
 constexpr int kProgressBarWidth = 40;
+constexpr long kMaxJobs = 256;
 
 struct RunArgs {
     std::optional<fs::path> scenario;
@@ -50,6 +54,7 @@ struct RunArgs {
     std::optional<fs::path> gauges;
     bool images = true;
     bool force = false;
+    unsigned jobs = 0;  // threads drawing the pictures; 0: one a processor
     std::optional<double> frameEveryS;
     double traceEveryS = kDefaultTraceEveryS;
 };
@@ -60,6 +65,15 @@ double seconds(const std::string& option, const std::string& text) {
     if (text.empty() || *end != '\0' || !std::isfinite(v) || v < kMinEveryS || v > kMaxDurationS)
         throw UsageError(option + " takes seconds of simulated time (0.05 or more, rounded to ticks of 1/18 s), not '" + text + "'");
     return v;
+}
+
+unsigned jobs(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < 1 || n > kMaxJobs)
+        throw UsageError(option + " takes the number of threads that draw the pictures, 1 to " + std::to_string(kMaxJobs) +
+                         ", not '" + text + "'");
+    return static_cast<unsigned>(n);
 }
 
 RunArgs parseArgs(const std::vector<std::string>& args) {
@@ -75,6 +89,7 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
         else if (a == "--gauges") r.gauges = value();
         else if (a == "--no-images") r.images = false;
         else if (a == "--force") r.force = true;
+        else if (a == "--jobs") r.jobs = jobs(a, value());
         else if (a == "--frame-every") r.frameEveryS = seconds(a, value());
         else if (a == "--trace-every") r.traceEveryS = seconds(a, value());
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
@@ -133,14 +148,23 @@ PanelBackdrop panelBackdrop(const Flight& flight, std::vector<std::unique_ptr<Im
 }
 
 // The pictures of a flight: frames every so often, a tile at each mark, the panel at the end.
+// The flight hands over a copy of each gauge's display model and flies on; the pool's workers
+// draw the pictures and write the frames, and the animation takes its frames in their order, so
+// the files are the same whatever the number of workers.
 class Pictures : public FlightObserver {
 public:
-    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS)
+    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers)
         : outDir_(outDir),
-          everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))) {
+          everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))),
+          panelWidthPx_(flight.panelWidthPx()),
+          panelHeightPx_(flight.panelHeightPx()),
+          pool_(workers) {
         for (const PanelGauge& g : flight.gauges()) {
             const std::string key = g.instance->module().path().string();
             if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
+            boxes_.push_back(PanelItem{.frame = nullptr, .bitmaps = sources_.at(key).get(),
+                                       .x = g.panelX, .y = g.panelY, .widthPx = g.widthPx, .heightPx = g.heightPx,
+                                       .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
         }
         backdrop_ = panelBackdrop(flight, backgrounds_);
         fs::create_directories(outDir_ / "frames");
@@ -149,42 +173,91 @@ public:
 
     void ticked(Flight& flight) override {
         if (flight.ticks() % everyTicks_ != 0) return;
-        const Image panel = draw(flight);
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%04zu.png", ++frames_);
-        panel.writePng(outDir_ / "frames" / name);
-        gif_->add(scaled(panel, kGifScale));
+        const size_t number = ++frames_;
+        pool_.submit([this, number, moment = snapshot(flight)] {
+            const Image panel = draw(moment);
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%04zu.png", number);
+            panel.writePng(outDir_ / "frames" / name);
+            animationFrame(number, scaled(panel, kGifScale));
+        });
     }
 
     void marked(Flight& flight, const std::string& label) override {
-        tiles_.push_back(SheetTile{.picture = draw(flight),
-                                   .caption = std::to_string(tiles_.size() + 1) + "   " + clockText(flight.timeSeconds()) +
-                                              "   " + label});
+        tiles_.push_back(std::make_unique<Tile>());
+        Tile& tile = *tiles_.back();
+        tile.caption = std::to_string(tiles_.size()) + "   " + clockText(flight.timeSeconds()) + "   " + label;
+        pool_.submit([this, &tile, moment = snapshot(flight)] { tile.picture = std::make_unique<Image>(draw(moment)); });
     }
 
-    Image draw(const Flight& flight) const {
-        std::vector<PanelItem> items;
-        for (const PanelGauge& g : flight.gauges())
-            items.push_back(PanelItem{.frame = &g.instance->lastFrame(),
-                                      .bitmaps = sources_.at(g.instance->module().path().string()).get(),
-                                      .x = g.panelX, .y = g.panelY, .widthPx = g.widthPx, .heightPx = g.heightPx,
-                                      .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
-        return renderPanel(flight.panelWidthPx(), flight.panelHeightPx(), items, backdrop_);
+    // Waits for every picture handed to the workers; a failure of one comes out here.
+    void drain() { pool_.wait(); }
+
+    // The final panel, the contact sheet and the plot, drawn and written side by side; then the
+    // animation is ended.
+    void finish(const Flight& flight, const std::string& sheetTitle, std::function<Image()> plot) {
+        drain();
+        pool_.submit([this, moment = snapshot(flight)] { draw(moment).writePng(outDir_ / "panel.png"); });
+        pool_.submit([this, sheetTitle] {
+            std::vector<SheetTile> tiles;
+            for (const auto& t : tiles_) tiles.push_back(SheetTile{.picture = std::move(*t->picture), .caption = t->caption});
+            contactSheet(tiles, kSheetColumns, sheetTitle).writePng(outDir_ / "contact_sheet.png");
+        });
+        pool_.submit([this, plot] { plot().writePng(outDir_ / "plot.png"); });
+        drain();
+        gif_->finish();
     }
 
-    void finish() { gif_->finish(); }
     size_t frames() const { return frames_; }
-    const std::vector<SheetTile>& tiles() const { return tiles_; }
+    size_t tiles() const { return tiles_.size(); }
+    unsigned workers() const { return pool_.workers(); }
 
 private:
+    using Moment = std::vector<Frame>;  // each gauge's display model, in the panel's order
+
+    struct Tile {
+        std::unique_ptr<Image> picture;
+        std::string caption;
+    };
+
+    Moment snapshot(const Flight& flight) const {
+        Moment moment;
+        moment.reserve(flight.gauges().size());
+        for (const PanelGauge& g : flight.gauges()) moment.push_back(g.instance->lastFrame());
+        return moment;
+    }
+
+    Image draw(const Moment& moment) const {
+        std::vector<PanelItem> items = boxes_;
+        for (size_t i = 0; i < items.size(); ++i) items[i].frame = &moment[i];
+        return renderPanel(panelWidthPx_, panelHeightPx_, items, backdrop_);
+    }
+
+    // The animation's frames go in by number, whichever worker has them first.
+    void animationFrame(size_t number, Image frame) {
+        std::lock_guard lock(gifMutex_);
+        waitingGifFrames_.emplace(number, std::move(frame));
+        for (auto next = waitingGifFrames_.begin(); next != waitingGifFrames_.end() && next->first == gifFramesAdded_ + 1;
+             next = waitingGifFrames_.erase(next)) {
+            gif_->add(next->second);
+            ++gifFramesAdded_;
+        }
+    }
+
     fs::path outDir_;
     uint64_t everyTicks_;
+    int panelWidthPx_, panelHeightPx_;
     std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
+    std::vector<PanelItem> boxes_;  // each gauge's place on the panel and its bitmaps
     std::vector<std::unique_ptr<Image>> backgrounds_;
     PanelBackdrop backdrop_;
     std::unique_ptr<GifWriter> gif_;
-    std::vector<SheetTile> tiles_;
+    std::mutex gifMutex_;
+    std::map<size_t, Image> waitingGifFrames_;
+    size_t gifFramesAdded_ = 0;
+    std::vector<std::unique_ptr<Tile>> tiles_;
     size_t frames_ = 0;
+    DrawingPool pool_;  // last: its workers stop before anything they use goes
 };
 
 class Observers : public FlightObserver {
@@ -235,7 +308,9 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     AtomicFile traceFile(outDir / "trace.csv");
     TraceWriter trace(traceFile.stream(), a.traceEveryS);
     std::unique_ptr<Pictures> pictures;
-    if (a.images) pictures = std::make_unique<Pictures>(flight, outDir, a.frameEveryS.value_or(s.frameEveryS.value_or(kDefaultFrameEveryS)));
+    if (a.images)
+        pictures = std::make_unique<Pictures>(flight, outDir, a.frameEveryS.value_or(s.frameEveryS.value_or(kDefaultFrameEveryS)),
+                                              a.jobs);
     Observers observers;
     observers.add(&trace);
     observers.add(pictures.get());
@@ -244,6 +319,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     try {
         ProgressBar bar;
         fly(flight, s, observers, [&bar](double share) { bar(share); });
+        if (pictures) pictures->drain();
     } catch (const std::exception& e) {
         // What was flown is kept: the trace's rows so far, complete, in place of any earlier trace.
         if (trace.rows() > 0) traceFile.commit();
@@ -251,21 +327,19 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
                                  ": " + e.what() + "\n  the trace of what was flown: " + traceFile.target().string() +
                                  " (" + std::to_string(trace.rows()) + " rows)");
     }
-    const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     traceFile.commit();
+    if (pictures)
+        pictures->finish(flight, s.name + (s.description.empty() ? "" : ": " + s.description), [&s, &trace] { return plot(s, trace); });
+    const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
     out << "scenario " << s.name << ": " << clockText(s.durationS) << " simulated in " << std::fixed
-        << std::setprecision(1) << wallS << " s\n";
+        << std::setprecision(1) << wallS << " s";
+    if (pictures) out << ", pictures drawn on " << pictures->workers() << (pictures->workers() == 1 ? " thread" : " threads");
+    out << "\n";
     out << "  trace          " << (outDir / "trace.csv").string() << " (" << trace.rows() << " rows)\n";
     if (pictures) {
-        pictures->finish();
-        pictures->draw(flight).writePng(outDir / "panel.png");
-        contactSheet(pictures->tiles(), kSheetColumns, s.name + (s.description.empty() ? "" : ": " + s.description))
-            .writePng(outDir / "contact_sheet.png");
-        plot(s, trace).writePng(outDir / "plot.png");
         out << "  final panel    " << (outDir / "panel.png").string() << "\n";
-        out << "  contact sheet  " << (outDir / "contact_sheet.png").string() << " (" << pictures->tiles().size()
-            << " marks)\n";
+        out << "  contact sheet  " << (outDir / "contact_sheet.png").string() << " (" << pictures->tiles() << " marks)\n";
         out << "  plot           " << (outDir / "plot.png").string() << "\n";
         out << "  frames         " << (outDir / "frames").string() << "/frame_0001.png .. (" << pictures->frames()
             << ")\n";

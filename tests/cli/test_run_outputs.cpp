@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "bench/cli/commands.h"
@@ -147,6 +148,40 @@ TEST_F(RunOutputs, ARunThatFailsPartWayKeepsACompleteTraceAndSaysSo) {
     EXPECT_EQ(last.substr(0, 6), "7.500,") << "rows every 0.5 s up to the failure";
     EXPECT_FALSE(fs::exists(out / "animation.gif")) << "no picture of the earlier run is left, and no half animation";
     for (const auto& e : fs::directory_iterator(out)) EXPECT_FALSE(bench::isPartialOutputName(e.path().filename().string()));
+}
+
+// Every file below `dir`, by its path relative to it, with its bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = contents(e.path());
+    return files;
+}
+
+TEST_F(RunOutputs, PicturesDrawnOnManyThreadsAreTheFilesOfOneThread) {
+    // Frames every second, marks close together and changes on the face between them, so that
+    // the workers finish out of order.
+    const fs::path s = scenario("busy", 30, 1, R"({"at": 1, "action": "click", "control": "BRG", "count": 2},
+        {"at": 2, "action": "mark", "label": "one"}, {"at": 2.5, "action": "mark", "label": "two"},
+        {"at": 3, "action": "panelLights", "on": true}, {"at": 9, "action": "mark", "label": "three"},
+        {"at": 12, "action": "click", "control": "NAV"}, {"at": 20, "action": "mark", "label": "four"})");
+    const Result one = run(s, root_ / "one", {"--jobs", "1"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("pictures drawn on 1 thread"), std::string::npos) << one.out;
+    const Result many = run(s, root_ / "many", {"--jobs", "8"});
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_NE(many.out.find("pictures drawn on 8 threads"), std::string::npos) << many.out;
+
+    const auto expected = filesBelow(root_ / "one"), actual = filesBelow(root_ / "many");
+    EXPECT_EQ(expected.size(), 36u) << "31 frames, the panel, the sheet, the plot, the animation and the trace";
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+        ASSERT_TRUE(actual.count(name)) << name;
+        EXPECT_TRUE(actual.at(name) == bytes) << name << " differs between one thread and eight";
+    }
+
+    EXPECT_EQ(run(s, root_ / "none", {"--jobs", "0"}).status, 2);
+    EXPECT_EQ(run(s, root_ / "none", {"--jobs", "many"}).status, 2);
 }
 
 TEST(AtomicFile, ReplacesTheTargetOnlyWhenComplete) {
