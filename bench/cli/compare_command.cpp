@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxChannelDifference = 255;
+constexpr double kScaleSteps = 100.0;  // scales are found to a hundredth where they can be
 
 struct CompareArgs {
     std::vector<fs::path> pictures;
@@ -106,7 +107,12 @@ GaugeBoxes gaugeTextBoxes(const NamedGauge& named, const fs::path& picture, cons
     const std::unique_ptr<BitmapSource> bitmaps = bitmapSourceFor(module);
     const auto [faceWidth, faceHeight] = faceSize(gauge.lastFrame(), *bitmaps);
     // The renderer draws a face of W x H at scale S as ceil(W*S) x ceil(H*S) pixels.
-    const double scale = static_cast<double>(image.width()) / faceWidth;
+    double scale = static_cast<double>(image.width()) / faceWidth;
+    // A picture drawn at scale 1.5 is 488 pixels wide, not 487.5: take the round scale that
+    // gives the picture's size when there is one.
+    const double roundScale = std::round(scale * kScaleSteps) / kScaleSteps;
+    if (std::ceil(faceWidth * roundScale) == image.width() && std::ceil(faceHeight * roundScale) == image.height())
+        scale = roundScale;
     if (scale < 1.0 || std::abs(std::ceil(faceHeight * scale) - image.height()) > 1.0) {
         std::ostringstream message;
         message << picture.string() << " is " << image.width() << " x " << image.height() << " pixels, not the face of gauge "
