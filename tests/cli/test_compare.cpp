@@ -1,6 +1,7 @@
 // bench compare: counts of differing pixels inside and outside a gauge's text boxes, the diff
 // picture, and the exit status a script can rely on (0 identical, 1 different, 2 not comparable).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -41,7 +42,9 @@ constexpr long kBoxPixels = 64 * 18, kPicturePixels = 98 * 44;
 class Compare : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("compare_tests_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // One folder per process: the same test may run at once from another build tree.
+        root_ = fs::temp_directory_path() / ("compare_tests_" + std::to_string(::getpid()) + "_" +
+                                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_);
         base_ = root_ / "base.png";
