@@ -110,6 +110,7 @@ std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& s) {
     case NavDataChoice::Source::Files: {
         paths.navDat = resolved(s, s.navData.navDat);
         if (s.navData.fixDat) paths.fixDat = resolved(s, *s.navData.fixDat);
+        paths.skipMalformedLines = s.navData.skipMalformedLines;
         const bool missing = !std::filesystem::exists(paths.navDat) || (paths.fixDat && !std::filesystem::exists(*paths.fixDat));
         if (missing && s.navData.fallBackToFlightGear) {
             const auto installed = sim::installedNavDataPaths();

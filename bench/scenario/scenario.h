@@ -25,6 +25,7 @@ struct NavDataChoice {
     std::filesystem::path navDat;                 // Files
     std::optional<std::filesystem::path> fixDat;  // Files
     bool fallBackToFlightGear = false;            // Files that are missing: use FlightGear's
+    bool skipMalformedLines = false;              // Files: leave bad record lines out, as for FlightGear's
 };
 
 enum class Radio { Nav1, Nav2, Adf };

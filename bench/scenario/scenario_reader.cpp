@@ -188,10 +188,11 @@ NavDataChoice navData(const Field& f) {
         else f.fail("unknown navigation data '" + s + "' (extract, flightgear, or {\"nav\": ..., \"fix\": ...})");
         return c;
     }
-    f.allowOnly({"nav", "fix", "fallback"});
+    f.allowOnly({"nav", "fix", "fallback", "skipMalformedLines"});
     c.source = NavDataChoice::Source::Files;
     c.navDat = f["nav"].text();
     if (auto fix = f.text("fix")) c.fixDat = *fix;
+    if (auto skip = f.boolean("skipMalformedLines")) c.skipMalformedLines = *skip;
     if (auto fb = f.find("fallback")) {
         if (fb->text() != "flightgear") fb->fail("the only fallback is \"flightgear\"");
         c.fallBackToFlightGear = true;

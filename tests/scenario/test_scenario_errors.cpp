@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "bench/scenario/timeline.h"
 #include "flight_fixture.h"
 
@@ -232,5 +234,28 @@ TEST(ShippedScenarios, TheBuiltInScenarioIsTheDefaultFile) {
     EXPECT_EQ(builtInScenario().name, "default");
 }
 
+// A copy of FlightGear's data holds lines its readers leave out; a scenario may ask for the same.
+TEST(ScenarioErrors, MalformedNavDataLinesAreRefusedUnlessTheScenarioSkipsThem) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scenario_navdata_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "nav.dat") << "I\n810 Version\n"
+                                      "3  47.43538889 -122.30961111    354 11680 130   19.0 SEA  SEATTLE VORTAC\n"
+                                      "6  40.75644400  016.94085000   1184        10  300321.163  LIBV 32L GS\n"
+                                      "99\n";
+    const std::string base = R"({"duration": 5, "aircraft": {"lat": 47.6, "lon": -122.3}, "radios": {"nav1": {"ident": "SEA"}},
+                                 "navdata": {"nav": "nav.dat")";
+    try {
+        loadNavData(parseScenario(base + "}}", (dir / "refused.json").string(), dir));
+        ADD_FAILURE() << "taken";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("nav.dat:4: bad range '300321.163'"), std::string::npos) << e.what();
+    }
+    const auto data = loadNavData(parseScenario(base + R"(, "skipMalformedLines": true}})", (dir / "skipped.json").string(), dir));
+    EXPECT_EQ(data->stations().size(), 1u);
+    EXPECT_EQ(data->skippedLines().size(), 1u);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace scenario_tests
+
