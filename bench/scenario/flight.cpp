@@ -57,11 +57,27 @@ std::optional<std::filesystem::path> moduleFile(const std::filesystem::path& gau
 }
 
 Flight::Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup)
-    : world_(std::make_unique<sim::World>(setup)) {
+    : world_(std::make_shared<sim::World>(setup)) {
+    listenForKeyEvents();
+    setUp(panel, gaugesDir);
+}
+
+Flight::Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, std::shared_ptr<sim::World> world,
+               uint64_t ticks)
+    : world_(std::move(world)), ticks_(ticks) {
+    if (!world_) throw std::invalid_argument("a flight needs a world");
+    listenForKeyEvents();
+    setUp(panel, gaugesDir);
+}
+
+void Flight::listenForKeyEvents() {
     host_.setKeyEventListener([this](const KeyEvent& e) {
         const bool applied = world_->applyKeyEvent(e.id, e.value);
         keyEvents_.push_back(TimedKeyEvent{.tick = ticks_, .event = e, .applied = applied});
     });
+}
+
+void Flight::setUp(const PanelConfig& panel, const std::filesystem::path& gaugesDir) {
     warnings_ = panel.warnings;
     placeGauges(panel, gaugesDir);
     if (gauges_.empty()) {

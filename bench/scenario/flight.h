@@ -71,6 +71,11 @@ public:
     // a panel without any gauge of the folder, ModuleError for a broken module, sim::SetupError
     // for the world.
     Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup);
+    // The flight of a world that has flown `ticks` already, on freshly loaded modules (a module
+    // rebuilt on disk): the world goes on where it was. The caller keeps its share of the world,
+    // so that a refusal leaves the world to it.
+    Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, std::shared_ptr<sim::World> world,
+           uint64_t ticks);
     Flight(const Flight&) = delete;
     Flight& operator=(const Flight&) = delete;
 
@@ -90,6 +95,7 @@ public:
 
     sim::World& world() { return *world_; }
     const sim::World& world() const { return *world_; }
+    const std::shared_ptr<sim::World>& sharedWorld() const { return world_; }
     PanelHost& host() { return host_; }
     const PanelHost& host() const { return host_; }
     const std::vector<PanelGauge>& gauges() const { return gauges_; }
@@ -104,13 +110,15 @@ public:
     std::vector<TimedKeyEvent> takeKeyEvents();
 
 private:
+    void listenForKeyEvents();
+    void setUp(const PanelConfig& panel, const std::filesystem::path& gaugesDir);
     void placeGauges(const PanelConfig& panel, const std::filesystem::path& gaugesDir);
     void layOut(const PanelConfig& panel);
     void syncBlocks();
     void syncFailures();
 
     PanelHost host_;
-    std::unique_ptr<sim::World> world_;
+    std::shared_ptr<sim::World> world_;
     std::vector<PanelGauge> gauges_;
     std::vector<PlaceholderGauge> placeholders_;
     std::vector<PanelWindowArea> windows_;

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "bench/scenario/controls.h"
 #include "bench/scenario/scenario_error.h"
 #include "bench/sim/world.h"
@@ -109,6 +111,10 @@ constexpr double kMaxDurationS = 24.0 * 3600.0;
 // `source` names the text in messages; `baseDir` is where relative paths start.
 Scenario parseScenario(const std::string& text, const std::string& source, const std::filesystem::path& baseDir);
 Scenario readScenario(const std::filesystem::path& file);
+// One timeline entry in the file's format, with the same checks and messages as an entry of the
+// file (its time within the scenario's duration): `source` and `path` name it in messages.
+TimelineEntry parseTimelineEntry(const nlohmann::json& entry, const std::string& path, const std::string& source,
+                                 const Scenario& scenario);
 
 // The scenario built into the bench (a copy of scenarios/default.json), read as if it stood in
 // the repository's scenarios/ folder.

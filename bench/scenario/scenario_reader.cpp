@@ -347,7 +347,20 @@ Action action(const Field& e, const Scenario& s) {
               "' (click, turn, failure, panelLights, gps, autopilot, aircraft, tune, mark, arc, hold, direct, intercept)");
 }
 
+TimelineEntry timelineEntry(const Field& e, const Scenario& s) {
+    e.requireObject();
+    const Field at = e["at"];
+    const double timeS = at.seconds(kMaxDurationS);
+    if (timeS > s.durationS) at.fail(clockText(timeS) + " is after the end of the flight (" + clockText(s.durationS) + ")");
+    return TimelineEntry{.timeS = timeS, .action = action(e, s), .path = e.path()};
+}
+
 }  // namespace
+
+TimelineEntry parseTimelineEntry(const nlohmann::json& entry, const std::string& path, const std::string& source,
+                                 const Scenario& scenario) {
+    return timelineEntry(Field(entry, path, source), scenario);
+}
 
 Scenario parseScenario(const std::string& text, const std::string& source, const std::filesystem::path& baseDir) {
     const nlohmann::json doc = parseJson(text, source);
@@ -383,14 +396,7 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
         for (size_t i = 0; i < f->size(); ++i) s.world.failures.push_back(f->at(i).integer(0, kMaxFailureId));
 
     if (auto t = root.find("timeline")) {
-        for (size_t i = 0; i < t->size(); ++i) {
-            const Field e = t->at(i);
-            e.requireObject();
-            const Field at = e["at"];
-            const double timeS = at.seconds(kMaxDurationS);
-            if (timeS > s.durationS) at.fail(clockText(timeS) + " is after the end of the flight (" + clockText(s.durationS) + ")");
-            s.timeline.push_back(TimelineEntry{.timeS = timeS, .action = action(e, s), .path = e.path()});
-        }
+        for (size_t i = 0; i < t->size(); ++i) s.timeline.push_back(timelineEntry(t->at(i), s));
     }
     std::stable_sort(s.timeline.begin(), s.timeline.end(),
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });

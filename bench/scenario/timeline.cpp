@@ -10,9 +10,6 @@ namespace bench::scenario {
 
 namespace {
 
-// An entry's time as the tick it falls on: the first tick at or after it.
-uint64_t tickOf(double timeS) { return static_cast<uint64_t>(std::ceil(timeS * kTicksPerSecond - 1e-6)); }
-
 constexpr uint64_t kProgressEveryTicks = 180;
 
 void clickControl(Flight& flight, const std::string& gauge, const ControlClick& control, int times) {
@@ -62,6 +59,8 @@ void carryOutFlightMode(sim::World& w, const FlightModeAction& a) {
 }
 
 }  // namespace
+
+uint64_t tickOf(double timeS) { return static_cast<uint64_t>(std::ceil(timeS * kTicksPerSecond - 1e-6)); }
 
 sim::WorldSetup worldSetup(const Scenario& scenario) {
     sim::WorldSetup setup = scenario.world;
@@ -118,22 +117,29 @@ void carryOut(Flight& flight, const Scenario& scenario, const TimelineEntry& ent
     }
 }
 
+TimelinePlayer::TimelinePlayer(const Scenario& scenario) : scenario_(scenario), lastTick_(tickOf(scenario.durationS)) {}
+
+void TimelinePlayer::playTick(Flight& flight, FlightObserver& observer) {
+    const uint64_t now = flight.ticks();
+    size_t marksFrom = next_;
+    for (; next_ < scenario_.timeline.size() && tickOf(scenario_.timeline[next_].timeS) <= now; ++next_) {
+        carryOut(flight, scenario_, scenario_.timeline[next_]);
+        observer.acted(flight, scenario_.timeline[next_]);
+    }
+    flight.runPasses();
+    observer.ticked(flight);
+    for (; marksFrom < next_; ++marksFrom)
+        if (const auto* m = std::get_if<MarkAction>(&scenario_.timeline[marksFrom].action)) observer.marked(flight, m->label);
+}
+
 void fly(Flight& flight, const Scenario& scenario, FlightObserver& observer, const std::function<void(double)>& progress) {
-    const uint64_t lastTick = tickOf(scenario.durationS);
-    size_t next = 0;
+    TimelinePlayer player(scenario);
     for (;;) {
         const uint64_t now = flight.ticks();
-        size_t marksFrom = next;
-        for (; next < scenario.timeline.size() && tickOf(scenario.timeline[next].timeS) <= now; ++next) {
-            carryOut(flight, scenario, scenario.timeline[next]);
-            observer.acted(flight, scenario.timeline[next]);
-        }
-        flight.runPasses();
-        observer.ticked(flight);
-        for (; marksFrom < next; ++marksFrom)
-            if (const auto* m = std::get_if<MarkAction>(&scenario.timeline[marksFrom].action)) observer.marked(flight, m->label);
-        if (progress && now % kProgressEveryTicks == 0) progress(static_cast<double>(now) / static_cast<double>(lastTick));
-        if (now >= lastTick) break;
+        player.playTick(flight, observer);
+        if (progress && now % kProgressEveryTicks == 0)
+            progress(static_cast<double>(now) / static_cast<double>(player.lastTick()));
+        if (player.atEnd(flight)) break;
         flight.step();
     }
     if (progress) progress(1.0);

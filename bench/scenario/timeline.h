@@ -35,6 +35,27 @@ std::unique_ptr<Flight> makeFlight(const PanelConfig& panel, const std::filesyst
 // the entry when the world refuses it.
 void carryOut(Flight& flight, const Scenario& scenario, const TimelineEntry& entry);
 
+// The tick a time falls on: the first tick at or after it.
+uint64_t tickOf(double timeS);
+
+// A scenario's timeline played tick by tick, for flights that are driven from outside (paused,
+// stepped, flown in real time): what fly() does at each tick.
+class TimelinePlayer {
+public:
+    explicit TimelinePlayer(const Scenario& scenario);
+    // The flight's present tick: the entries due carried out (the observer hears each), the
+    // passes run, the observer told of the tick and of the marks at it.
+    void playTick(Flight& flight, FlightObserver& observer);
+    // The flight has reached the scenario's last tick.
+    bool atEnd(const Flight& flight) const { return flight.ticks() >= lastTick_; }
+    uint64_t lastTick() const { return lastTick_; }
+
+private:
+    const Scenario& scenario_;
+    uint64_t lastTick_;
+    size_t next_ = 0;  // the first entry not carried out yet
+};
+
 // Flies the whole scenario; `progress` (when given) hears the share done, 0 to 1, now and then.
 void fly(Flight& flight, const Scenario& scenario, FlightObserver& observer,
          const std::function<void(double)>& progress = {});

@@ -78,28 +78,56 @@ std::vector<int32_t> inputTokens(const Flight& flight) {
     return tokens;
 }
 
-const char* const kEhsiColumns[] = {
-    "heading", "heading_bug", "course", "ground_speed", "nav_station", "nav_distance", "brg1_source", "brg1",
-    "brg1_distance", "brg2_source", "brg2", "brg2_distance", "cdi_scale", "nav_source", "to_from", "marker",
-    "glideslope_scale", "shift", "auto_course", "gps_lost", "no_signal_cross", "lit_bezel", "dark", "deviation",
-    "lateral_deviation", "glideslope", "card", "course_pointer", "heading_bug_pointer", "brg1_pointer", "brg2_pointer",
-};
-
-std::vector<std::string> ehsiFields(const EhsiReading& r) {
-    return {csvField(r.heading), csvField(r.headingBug), csvField(r.course), csvField(r.groundSpeed),
-            csvField(r.navStation), csvField(r.navDistance), csvField(r.bearing1Source), csvField(r.bearing1),
-            csvField(r.bearing1Distance), csvField(r.bearing2Source), csvField(r.bearing2),
-            csvField(r.bearing2Distance), csvField(r.cdiScale), r.navSource, r.toFrom, r.marker, r.glideslopeScale,
-            flag(r.shift), flag(r.autoCourse), flag(r.gpsLost), flag(r.noSignalCross), flag(r.litBezel),
-            flag(r.dark), number(r.deviation, 2), number(r.lateralDeviation, 2), number(r.glideslope, 2),
-            number(r.cardValue, 2), number(r.coursePointerDeg, 2), number(r.headingBugPointerDeg, 2),
-            number(r.bearing1PointerDeg, 2), number(r.bearing2PointerDeg, 2)};
-}
-
 bool isEhsi(const PanelGauge& g) { return g.instance->name() == "ehsi"; }
 bool isRange(const PanelGauge& g) { return g.instance->name() == "Tovrel"; }
 
 }  // namespace
+
+const char* tokenName(int32_t token) {
+    static const std::map<int32_t, const char*> names = {
+        {TICK18, "TICK18"}, {PANEL_LIGHTS, "PANEL_LIGHTS"}, {ADF_SIGNAL_STRENGTH, "ADF_SIGNAL"},
+        {DME1_DISTANCE, "DME1"}, {DME2_DISTANCE, "DME2"}, {ADF_NEEDLE, "ADF_BEARING"},
+        {VOR1_NEEDLE, "NAV1_DEV"}, {VOR1_GS_NEEDLE, "NAV1_GS"}, {VOR1_TF_FLAG, "NAV1_TOFROM"},
+        {VOR1_GS_FLAG, "NAV1_GS_FLAG"}, {VOR1_OBI, "NAV1_COURSE"}, {VOR1_CODE, "NAV1_CODE"},
+        {VOR1_IDENTITY, "NAV1_IDENT"}, {VOR1_SIGNAL_STRENGTH, "NAV1_SIGNAL"}, {VOR2_NEEDLE, "NAV2_DEV"},
+        {VOR2_TF_FLAG, "NAV2_TOFROM"}, {VOR2_GS_FLAG, "NAV2_GS_FLAG"}, {VOR2_OBI, "NAV2_COURSE"},
+        {VOR2_CODE, "NAV2_CODE"}, {VOR2_IDENTITY, "NAV2_IDENT"}, {VOR2_SIGNAL_STRENGTH, "NAV2_SIGNAL"},
+        {VOR2_BEARING_DEGREES, "NAV2_BEARING"}, {VERTICAL_SPEED, "VERTICAL_SPEED"}, {PLANE_ALTITUDE, "ALTITUDE"},
+        {PLANE_HEADING_DEGREES_MAGNETIC, "HEADING"}, {AUTOPILOT_HEADING_LOCK_DIR, "HEADING_BUG"},
+        {AUTOPILOT_ALTITUDE_LOCK_VAR, "SELECTED_ALTITUDE"}, {MARKER_BEACON_STATE, "MARKER"},
+        {VOR1_BEARING_DEGREES, "NAV1_BEARING"}, {GPS_GROUND_SPEED, "GROUND_SPEED"}, {GPS_WP_DISTANCE, "GPS_WP_DISTANCE"},
+        {GPS_WP_BEARING, "GPS_WP_BEARING_RAD"}, {GPS_WP_CROSS_TRK, "GPS_CROSS_TRACK"}, {GPS_WP_STRING, "GPS_WP_IDENT"},
+        {GPS_WP_TRUE_BEARING, "GPS_WP_BEARING"}, {GPS_WP_TRUE_REQ_HDG, "GPS_DESIRED_TRACK"},
+        {HSI_TF_FLAG, "GPS_TOFROM"}, {HSI_OBI_NEEDLE, "HSI_OBI"}, {VOR2_GS_NEEDLE, "NAV2_GS"},
+    };
+    const auto it = names.find(token);
+    return it == names.end() ? "TOKEN" : it->second;
+}
+
+std::vector<ReadingColumn> ehsiColumns(const EhsiReading& r) {
+    using K = ReadingColumn::Kind;
+    return {{"heading", r.heading, K::Text}, {"heading_bug", r.headingBug, K::Text}, {"course", r.course, K::Text},
+            {"ground_speed", r.groundSpeed, K::Text}, {"nav_station", r.navStation, K::Text},
+            {"nav_distance", r.navDistance, K::Text}, {"brg1_source", r.bearing1Source, K::Text},
+            {"brg1", r.bearing1, K::Text}, {"brg1_distance", r.bearing1Distance, K::Text},
+            {"brg2_source", r.bearing2Source, K::Text}, {"brg2", r.bearing2, K::Text},
+            {"brg2_distance", r.bearing2Distance, K::Text}, {"cdi_scale", r.cdiScale, K::Text},
+            {"nav_source", r.navSource, K::Text}, {"to_from", r.toFrom, K::Text}, {"marker", r.marker, K::Text},
+            {"glideslope_scale", r.glideslopeScale, K::Text}, {"shift", flag(r.shift), K::Flag},
+            {"auto_course", flag(r.autoCourse), K::Flag}, {"gps_lost", flag(r.gpsLost), K::Flag},
+            {"no_signal_cross", flag(r.noSignalCross), K::Flag}, {"lit_bezel", flag(r.litBezel), K::Flag},
+            {"dark", flag(r.dark), K::Flag}, {"deviation", number(r.deviation, 2), K::Number},
+            {"lateral_deviation", number(r.lateralDeviation, 2), K::Number},
+            {"glideslope", number(r.glideslope, 2), K::Number}, {"card", number(r.cardValue, 2), K::Number},
+            {"course_pointer", number(r.coursePointerDeg, 2), K::Number},
+            {"heading_bug_pointer", number(r.headingBugPointerDeg, 2), K::Number},
+            {"brg1_pointer", number(r.bearing1PointerDeg, 2), K::Number},
+            {"brg2_pointer", number(r.bearing2PointerDeg, 2), K::Number}};
+}
+
+std::vector<ReadingColumn> rangeColumns(const RangeReading& r) {
+    return {{"text", r.text, ReadingColumn::Kind::Text}, {"colour", colourName(r.textColor), ReadingColumn::Kind::Text}};
+}
 
 std::string csvField(const std::string& text) {
     const bool quote = !text.empty() && (text.find_first_of(",\"\n\r") != std::string::npos || text.front() == ' ' ||
@@ -164,9 +192,9 @@ void TraceWriter::header(const Flight& flight) {
     for (int32_t token : inputTokens(flight)) out_ << "," << inputColumnName(token);
     for (const PanelGauge& g : flight.gauges()) {
         if (isEhsi(g)) {
-            for (const char* c : kEhsiColumns) out_ << "," << g.label << "." << c;
+            for (const ReadingColumn& c : ehsiColumns(EhsiReading{})) out_ << "," << g.label << "." << c.name;
         } else if (isRange(g)) {
-            out_ << "," << g.label << ".text," << g.label << ".colour";
+            for (const ReadingColumn& c : rangeColumns(RangeReading{})) out_ << "," << g.label << "." << c.name;
         } else {
             for (const ElementFrame& e : g.instance->lastFrame().elements)
                 if (!e.text.empty() || e.maxChars > 0) out_ << "," << g.label << ".element" << e.index;
@@ -232,7 +260,7 @@ void TraceWriter::row(Flight& flight, const std::string& mark) {
         const Frame& frame = g.instance->lastFrame();
         if (isEhsi(g)) {
             const EhsiReading r = readEhsi(frame);
-            for (const std::string& f : ehsiFields(r)) add(f);
+            for (const ReadingColumn& c : ehsiColumns(r)) add(csvField(c.value));
             if (!ehsiSampled && r.valid) {
                 sample.deviation = r.deviation;
                 sample.glideslope = r.glideslope;
@@ -240,8 +268,7 @@ void TraceWriter::row(Flight& flight, const std::string& mark) {
             }
         } else if (isRange(g)) {
             const RangeReading r = readRange(frame);
-            add(csvField(r.text));
-            add(colourName(r.textColor));
+            for (const ReadingColumn& c : rangeColumns(r)) add(csvField(c.value));
             if (!rangeSampled && r.valid) {
                 sample.rangeNm = r.distanceNm;
                 rangeSampled = true;

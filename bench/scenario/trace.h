@@ -58,6 +58,20 @@ private:
 // repeats counted).
 std::string keyEventsText(const std::vector<TimedKeyEvent>& events);
 
+// A gauge's readings as the trace's columns: the column's name after the gauge's label, the value
+// as the trace writes it before CSV quoting ("" while not shown), and what kind of value it is.
+struct ReadingColumn {
+    enum class Kind { Text, Flag, Number };  // Flag: "0" or "1"; Number: a pointer or deviation value
+    const char* name;
+    std::string value;
+    Kind kind;
+};
+std::vector<ReadingColumn> ehsiColumns(const EhsiReading& reading);
+std::vector<ReadingColumn> rangeColumns(const RangeReading& reading);
+
+// The trace's name of an input token ("NAV1_COURSE"), "TOKEN" for one it does not know.
+const char* tokenName(int32_t token);
+
 // One CSV field, quoted when it needs to be (separators, quotes, leading or trailing blanks).
 std::string csvField(const std::string& text);
 
