@@ -8,6 +8,7 @@ namespace bench {
 int renderCommand(const std::vector<std::string>& args, std::ostream& out);  // render_command.cpp
 int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out);  // run_command.cpp
 int compareCommand(const std::vector<std::string>& args, std::ostream& out);  // compare_command.cpp
+int serveCommand(const std::vector<std::string>& args, std::ostream& out);  // serve_command.cpp
 #endif
 
 const std::vector<Command>& commandTable() {
@@ -20,6 +21,7 @@ const std::vector<Command>& commandTable() {
         {"render", "render MODULE [INPUTS] -o FILE.png [--scale S] [--size WxH]", "drive a gauge like frame and draw it to a PNG", renderCommand},
         {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png, the pictures drawn on N threads (default: one a processor)", runScenarioCommand},
         {"compare", "compare A.png B.png [--diff OUT.png] [--gauge MODULE|NAME] [--threshold N]", "count the pixels that differ (inside and outside the gauge's text boxes with --gauge), write a diff picture; exit 0 identical, 1 different, 2 not comparable", compareCommand},
+        {"serve", "serve [SCENARIO.json] [--panel panel.cfg] [--gauges DIR] [--port N] [--paused]", "fly a scenario live and serve the bench's page and JSON API on 127.0.0.1 (port 0 or none: a free one); prints the address first", serveCommand},
 #endif
     };
     return table;

@@ -1,0 +1,91 @@
+// bench serve: a scenario flown live with the panel's gauges, and the page and JSON API that
+// watch and drive it, on 127.0.0.1. Runs until interrupted (Ctrl-C) or terminated.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <ostream>
+
+#include "bench/web/server.h"
+#include "commands.h"
+#include "gauges_folder.h"
+#include "inputs_options.h"
+
+namespace bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace bench::scenario;
+
+constexpr int kMaxPort = 65535;
+
+struct ServeArgs {
+    std::optional<fs::path> scenario;
+    std::optional<fs::path> panel;
+    std::optional<fs::path> gauges;
+    int port = 0;
+    bool paused = false;
+};
+
+ServeArgs parseArgs(const std::vector<std::string>& args) {
+    ServeArgs r;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--panel") r.panel = value();
+        else if (a == "--gauges") r.gauges = value();
+        else if (a == "--paused") r.paused = true;
+        else if (a == "--port") {
+            const std::string& text = value();
+            char* end = nullptr;
+            const long port = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || port < 0 || port > kMaxPort)
+                throw UsageError("--port takes a port number 0 to 65535 (0: a free port), not '" + text + "'");
+            r.port = static_cast<int>(port);
+        } else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
+        else if (r.scenario) throw UsageError("one scenario only, not also '" + a + "'");
+        else r.scenario = a;
+    }
+    return r;
+}
+
+}  // namespace
+
+int serveCommand(const std::vector<std::string>& args, std::ostream& out) {
+    const ServeArgs a = parseArgs(args);
+    web::LiveSetup setup;
+    setup.scenario = a.scenario ? readScenario(*a.scenario) : builtInScenario();
+    setup.panel = a.panel             ? readPanelConfig(*a.panel)
+                  : setup.scenario.panel ? readPanelConfig(*setup.scenario.panel)
+                                         : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
+    setup.gaugesDir = a.gauges.value_or(defaultGaugesDir());
+    setup.paused = a.paused;
+
+    // The signals are taken by this thread alone (sigwait below): every thread started from here
+    // on inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    web::LiveBench bench(std::move(setup));
+    web::Server server(bench, &out);
+    const int port = server.bind(a.port);
+    out << "http://127.0.0.1:" << port << "/" << std::endl;
+    bench.start();
+    server.start();
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    bench.stop();
+    return 0;
+}
+
+}  // namespace bench

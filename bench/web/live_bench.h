@@ -1,0 +1,169 @@
+// The live bench: a scenario flown in real time (or faster) on its own thread with the panel's
+// gauges, driven from outside: paused, stepped tick by tick, sped up, restarted, sent to a moment
+// (re-flown from the start in fast time), clicked and given timeline entries while it flies.
+// A module file that changes on disk is loaded anew between two ticks; the world flies on.
+//
+// Every call is safe from any thread: the flight and everything it owns sit behind one lock,
+// which the loop holds only while it flies a few ticks and each call only for its own work.
+// Pictures are drawn outside that lock from copies of the gauges' frames.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/render/bitmap_source.h"
+#include "bench/scenario/panel_cfg.h"
+#include "bench/scenario/scenario.h"
+#include "bench/scenario/timeline.h"
+
+namespace bench::web {
+
+// A request the bench cannot carry out: the HTTP status, the field at fault ("" for the whole
+// request) and what is wrong.
+class ApiError : public std::runtime_error {
+public:
+    ApiError(int status, std::string field, const std::string& message)
+        : std::runtime_error(message), status_(status), field_(std::move(field)) {}
+    int status() const { return status_; }
+    const std::string& field() const { return field_; }
+
+private:
+    int status_;
+    std::string field_;
+};
+
+constexpr double kMinSpeed = 1.0;
+constexpr double kMaxSpeed = 64.0;
+constexpr double kMinPictureScale = 0.25;
+constexpr double kMaxPictureScale = 4.0;
+constexpr int kMaxRepeat = 360;
+
+struct LiveSetup {
+    scenario::Scenario scenario;
+    scenario::PanelConfig panel;
+    std::filesystem::path gaugesDir;   // where the module files are (watched for rebuilds)
+    bool paused = false;               // start paused at 0:00
+    double moduleCheckEveryS = 0.5;    // how often the module files are looked at
+};
+
+enum class MouseButton { Left, Right };
+
+class LiveBench {
+public:
+    // Builds the flight and flies tick 0; throws what the flight throws (ScenarioError,
+    // PanelConfigError, ModuleError). The loop starts with start().
+    explicit LiveBench(LiveSetup setup);
+    ~LiveBench();
+    LiveBench(const LiveBench&) = delete;
+    LiveBench& operator=(const LiveBench&) = delete;
+
+    void start();
+    void stop();
+
+    // What does not change while the bench runs: scenario, marks, panel layout, mouse areas,
+    // controls, stations of the navigation data.
+    nlohmann::json info() const;
+    // The flight as it is now.
+    nlohmann::json state() const;
+    // Deviation, glideslope and the range readout every half second over the last minutes.
+    nlohmann::json history() const;
+
+    // The panel (empty gauge name) or one gauge as PNG bytes, drawn at `scale`.
+    std::shared_ptr<const std::string> picturePng(const std::string& gaugeLabel, double scale);
+
+    // A click of a named control or at a face point, `repeat` times; answers with the key events
+    // the gauge sent. Throws ApiError 400 for a gauge or control the panel does not have.
+    nlohmann::json clickControl(const std::string& gaugeLabel, const std::string& control, int repeat);
+    nlohmann::json clickAt(const std::string& gaugeLabel, int x, int y, MouseButton button, int repeat);
+
+    void pause();
+    void play();
+    void stepTick();
+    void restart();
+    void setSpeed(double factor);
+    // Re-flies from the start in fast time up to the tick of `timeS`; returns once there.
+    void seek(double timeS);
+
+    // One timeline entry in the scenario file's format: carried out now, or at its "at" when that
+    // lies ahead. Throws ApiError 400 with the scenario reader's message.
+    nlohmann::json action(const std::string& entryJson);
+
+    // The face size of a gauge by label (for checking click points); nothing when there is none.
+    std::optional<std::pair<int, int>> faceSize(const std::string& gaugeLabel) const;
+    std::string gaugeLabels() const;  // "ehsi, Tovrel" for messages
+    double durationS() const { return setup_.scenario.durationS; }
+
+private:
+    struct Generation;        // the module files one flight was loaded from, and their bitmaps
+    class Watcher;
+
+    void loop();
+    void flyTick();                       // the next tick (the world on, entries, passes)
+    void tickObserved();                  // after passes: key events, history
+    void rebuild(uint64_t toTick);        // a new flight from the start, flown fast to the tick
+    void rebase();                        // real-time pacing starts again from now
+    void afterInput();                    // passes while paused, so the pictures show an input
+    void checkModules();
+    void reloadModules(const std::vector<std::string>& changed);
+    std::shared_ptr<Generation> snapshotModules(std::string* failure);
+    scenario::PanelGauge& gaugeByLabel(const std::string& label);
+    nlohmann::json clickLocked(scenario::PanelGauge& gauge, int x, int y, uint32_t bits, int repeat,
+                               const std::string& control);
+    nlohmann::json keyEventJson(const scenario::TimedKeyEvent& e) const;
+
+    LiveSetup setup_;
+    sim::WorldSetup worldSetup_;  // with its navigation data read once
+    std::filesystem::path snapshotRoot_;
+    int generationCount_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable seekDone_;
+    std::shared_ptr<Generation> generation_;
+    std::unique_ptr<scenario::Flight> flight_;
+    std::unique_ptr<scenario::TimelinePlayer> player_;
+    std::unique_ptr<scenario::FlightObserver> observer_;
+    std::vector<scenario::TimelineEntry> pending_;   // live entries whose time lies ahead
+    std::deque<scenario::TimedKeyEvent> keyLog_;
+    struct Sample {
+        double timeS, deviation, glideslope, rangeNm;
+    };
+    std::deque<Sample> history_;
+    bool running_ = false;
+    bool ended_ = false;
+    double speed_ = 1.0;
+    uint64_t baseTick_ = 0;
+    std::chrono::steady_clock::time_point baseTime_;
+    std::optional<uint64_t> seekTo_;
+    uint64_t seekId_ = 0, seeksDone_ = 0;
+    uint64_t passVersion_ = 0;           // counts passes, so that pictures are drawn once per pass
+    std::vector<nlohmann::json> moduleReports_;
+    std::unique_ptr<Watcher> watcher_;
+    std::chrono::steady_clock::time_point nextModuleCheck_;
+    bool stopping_ = false;
+    std::thread thread_;
+
+    // Pictures: drawn one at a time (the bitmap caches are not shared between threads), the last
+    // of each kind kept.
+    std::mutex renderMutex_;
+    struct CachedPicture {
+        uint64_t version = 0;
+        std::shared_ptr<const std::string> png;
+    };
+    std::map<std::pair<std::string, int>, CachedPicture> pictures_;  // (gauge, scale in hundredths)
+};
+
+}  // namespace bench::web

@@ -1,0 +1,290 @@
+#include "bench/web/server.h"
+
+#include <httplib.h>
+
+#include <cmath>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+
+#include "bench/scenario/json_fields.h"
+#include "bench/scenario/scenario_error.h"
+#include "bench/web/page_files.h"
+
+namespace bench::web {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kServerThreads = 24;       // the page, scripts and load tests at once
+constexpr time_t kKeepAliveS = 5;
+constexpr size_t kKeepAliveRequests = 1000;
+constexpr int kMaxCoordinate = 100000;
+
+const char* const kPageSecurityPolicy =
+    "default-src 'self'; img-src 'self' blob: data:; style-src 'self'; script-src 'self'; connect-src 'self'; "
+    "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
+
+void sendJson(httplib::Response& res, const json& body, int status = 200) {
+    res.status = status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(body.dump(), "application/json");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& field, const std::string& message) {
+    sendJson(res, {{"error", message}, {"field", field}, {"status", status}}, status);
+}
+
+// The body as a JSON object; a malformed one is answered with 400.
+json objectBody(const httplib::Request& req) {
+    json body;
+    try {
+        body = json::parse(req.body);
+    } catch (const json::parse_error& e) {
+        throw ApiError(400, "", std::string("the body is not valid JSON: ") + e.what());
+    }
+    if (!body.is_object()) throw ApiError(400, "", "the body must be a JSON object { ... }");
+    return body;
+}
+
+void allowOnly(const json& body, std::initializer_list<const char*> keys) {
+    for (const auto& [key, value] : body.items()) {
+        bool known = false;
+        for (const char* k : keys) known = known || key == k;
+        if (known) continue;
+        std::string list;
+        for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
+        throw ApiError(400, key, "unknown field '" + key + "' (known here: " + list + ")");
+    }
+}
+
+std::string textField(const json& body, const char* key) {
+    if (!body.contains(key)) throw ApiError(400, key, std::string("the field '") + key + "' is missing");
+    const json& v = body.at(key);
+    if (!v.is_string() || v.get<std::string>().empty())
+        throw ApiError(400, key, std::string(key) + " must be text, not " + v.dump());
+    return v.get<std::string>();
+}
+
+int integerField(const json& body, const char* key, int low, int high) {
+    const json& v = body.at(key);
+    if (!v.is_number() || !std::isfinite(v.get<double>()) || std::floor(v.get<double>()) != v.get<double>())
+        throw ApiError(400, key, std::string(key) + " must be a whole number, not " + v.dump());
+    const double d = v.get<double>();
+    if (d < low || d > high)
+        throw ApiError(400, key, std::string(key) + " must lie between " + std::to_string(low) + " and " +
+                                     std::to_string(high) + ", not " + v.dump());
+    return static_cast<int>(d);
+}
+
+double numberField(const json& body, const char* key, double low, double high) {
+    const json& v = body.at(key);
+    if (!v.is_number()) throw ApiError(400, key, std::string(key) + " must be a number, not " + v.dump());
+    const double d = v.get<double>();
+    if (!(d >= low && d <= high))
+        throw ApiError(400, key, std::string(key) + " must lie between " + json(low).dump() + " and " +
+                                     json(high).dump() + ", not " + v.dump());
+    return d;
+}
+
+double scaleOf(const httplib::Request& req) {
+    if (!req.has_param("scale")) return 1.0;
+    const std::string text = req.get_param_value("scale");
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= kMinPictureScale && v <= kMaxPictureScale))
+        throw ApiError(400, "scale", "scale must be a number from 0.25 to 4, not '" + text + "'");
+    return v;
+}
+
+json clickRequest(LiveBench& bench, const json& body) {
+    allowOnly(body, {"gauge", "control", "x", "y", "button", "repeat"});
+    const std::string gauge = body.contains("gauge") ? textField(body, "gauge") : "ehsi";
+    const int repeat = body.contains("repeat") ? integerField(body, "repeat", 1, kMaxRepeat) : 1;
+    const bool byName = body.contains("control"), byPoint = body.contains("x") || body.contains("y");
+    if (byName == byPoint)
+        throw ApiError(400, byName ? "control" : "", "give either 'control' or 'x' and 'y'");
+    if (byName) {
+        if (body.contains("button")) throw ApiError(400, "button", "a named control carries its own button");
+        return bench.clickControl(gauge, textField(body, "control"), repeat);
+    }
+    if (!body.contains("x")) throw ApiError(400, "x", "the field 'x' is missing");
+    if (!body.contains("y")) throw ApiError(400, "y", "the field 'y' is missing");
+    const int x = integerField(body, "x", -kMaxCoordinate, kMaxCoordinate);
+    const int y = integerField(body, "y", -kMaxCoordinate, kMaxCoordinate);
+    MouseButton button = MouseButton::Left;
+    if (body.contains("button")) {
+        const std::string b = textField(body, "button");
+        if (b == "right") button = MouseButton::Right;
+        else if (b != "left") throw ApiError(400, "button", "button must be \"left\" or \"right\", not \"" + b + "\"");
+    }
+    return bench.clickAt(gauge, x, y, button, repeat);
+}
+
+json flightRequest(LiveBench& bench, const json& body, double durationS) {
+    const std::string what = textField(body, "do");
+    if (what == "pause" || what == "play" || what == "step" || what == "restart") {
+        allowOnly(body, {"do"});
+        if (what == "pause") bench.pause();
+        else if (what == "play") bench.play();
+        else if (what == "step") bench.stepTick();
+        else bench.restart();
+    } else if (what == "speed") {
+        allowOnly(body, {"do", "factor"});
+        if (!body.contains("factor")) throw ApiError(400, "factor", "the field 'factor' is missing");
+        bench.setSpeed(numberField(body, "factor", kMinSpeed, kMaxSpeed));
+    } else if (what == "seek") {
+        allowOnly(body, {"do", "at"});
+        if (!body.contains("at")) throw ApiError(400, "at", "the field 'at' is missing");
+        double atS = 0.0;
+        try {
+            atS = scenario::Field(body.at("at"), "at", "flight").seconds(scenario::kMaxDurationS);
+        } catch (const scenario::ScenarioError& e) {
+            throw ApiError(400, "at", e.what());
+        }
+        if (atS > durationS)
+            throw ApiError(400, "at", scenario::clockText(atS) + " is after the end of the flight (" +
+                                          scenario::clockText(durationS) + ")");
+        bench.seek(atS);
+    } else {
+        throw ApiError(400, "do", "unknown flight command '" + what + "' (pause, play, step, restart, speed, seek)");
+    }
+    const json state = bench.state();
+    return {{"done", what}, {"timeS", state["timeS"]}, {"clock", state["clock"]}, {"running", state["running"]},
+            {"speed", state["speed"]}};
+}
+
+}  // namespace
+
+Server::Server(LiveBench& bench, std::ostream* log) : bench_(bench), log_(log), http_(std::make_unique<httplib::Server>()) {
+    http_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    http_->set_payload_max_length(kMaxBodyBytes);
+    http_->set_keep_alive_timeout(kKeepAliveS);
+    http_->set_keep_alive_max_count(kKeepAliveRequests);
+    routes();
+}
+
+Server::~Server() { stop(); }
+
+int Server::bind(int port) {
+    const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1") : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    port_ = bound;
+    return bound;
+}
+
+void Server::run() { http_->listen_after_bind(); }
+
+void Server::start() {
+    thread_ = std::thread([this] { run(); });
+    while (!http_->is_running() && thread_.joinable()) std::this_thread::yield();
+}
+
+void Server::stop() {
+    http_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Server::routes() {
+    httplib::Server& s = *http_;
+
+    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        const std::string port = std::to_string(port_);
+        const std::string host = req.get_header_value("Host");
+        if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+            sendError(res, 403, "Host", "this bench answers only to 127.0.0.1:" + port + " and localhost:" + port);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.method != "GET" && req.method != "HEAD" && req.has_header("Origin")) {
+            const std::string origin = req.get_header_value("Origin");
+            if (origin != "http://127.0.0.1:" + port && origin != "http://localhost:" + port) {
+                sendError(res, 403, "Origin", "requests from " + origin + " are refused");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    // Errors without a body of their own (404, 413, ...) get one in the same form.
+    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const std::string message = res.status == 404   ? "no such path: " + req.path
+                                    : res.status == 413 ? "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"
+                                                        : "HTTP status " + std::to_string(res.status);
+        sendError(res, res.status, "", message);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+
+    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        try {
+            std::rethrow_exception(ep);
+        } catch (const ApiError& e) {
+            sendError(res, e.status(), e.field(), e.what());
+        } catch (const std::exception& e) {
+            sendError(res, 500, "", e.what());
+        } catch (...) {
+            sendError(res, 500, "", "unknown failure");
+        }
+    });
+
+    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (log_ == nullptr || res.status < 400) return;
+        static std::mutex logMutex;
+        std::string what;
+        try {
+            what = json::parse(res.body).value("error", "");
+        } catch (const std::exception&) {
+        }
+        std::lock_guard lock(logMutex);
+        *log_ << req.method << " " << req.path << " " << res.status << (what.empty() ? "" : " " + what) << std::endl;
+    });
+
+    for (const PageFile& f : pageFiles()) {
+        const std::string path = f.path;
+        const auto serve = [f](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Security-Policy", kPageSecurityPolicy);
+            res.set_header("X-Content-Type-Options", "nosniff");
+            res.set_header("Cache-Control", "no-cache");
+            res.set_content(f.data, f.size, f.contentType);
+        };
+        s.Get(path, serve);
+        if (path == "/index.html") s.Get("/", serve);
+    }
+
+    s.Get("/api/info", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.info()); });
+    s.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.state()); });
+    s.Get("/api/history", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.history()); });
+    const auto picture = [this](const std::string& gauge, const httplib::Request& req, httplib::Response& res) {
+        const std::shared_ptr<const std::string> png = bench_.picturePng(gauge, scaleOf(req));
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(png->data(), png->size(), "image/png");
+    };
+    s.Get("/api/panel.png", [picture](const httplib::Request& req, httplib::Response& res) { picture("", req, res); });
+    s.Get(R"(/api/gauge/([^/]+)\.png)", [picture](const httplib::Request& req, httplib::Response& res) {
+        picture(req.matches[1].str(), req, res);
+    });
+
+    s.Post("/api/click", [this](const httplib::Request& req, httplib::Response& res) {
+        sendJson(res, clickRequest(bench_, objectBody(req)));
+    });
+    s.Post("/api/flight", [this](const httplib::Request& req, httplib::Response& res) {
+        sendJson(res, flightRequest(bench_, objectBody(req), bench_.durationS()));
+    });
+    s.Post("/api/action", [this](const httplib::Request& req, httplib::Response& res) {
+        sendJson(res, bench_.action(req.body));
+    });
+
+    // The other method on a known path.
+    for (const char* path : {"/api/click", "/api/flight", "/api/action"})
+        s.Get(path, [](const httplib::Request&, httplib::Response& res) {
+            sendError(res, 405, "", "this path takes POST");
+        });
+    for (const char* path : {"/api/info", "/api/state", "/api/history", "/api/panel.png"})
+        s.Post(path, [](const httplib::Request&, httplib::Response& res) {
+            sendError(res, 405, "", "this path takes GET");
+        });
+}
+
+}  // namespace bench::web

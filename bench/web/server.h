@@ -1,0 +1,49 @@
+// The live bench's HTTP face: the page and the JSON API, on 127.0.0.1 only.
+//
+// Only requests that name this server in their Host header (127.0.0.1 or localhost with the
+// port) are answered, and a POST from a page of another origin is refused, so that no web page
+// a person visits can drive the bench. Bodies are small: larger ones are refused with 413.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
+#include <thread>
+
+#include "bench/web/live_bench.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace bench::web {
+
+constexpr size_t kMaxBodyBytes = 16 * 1024;
+
+class Server {
+public:
+    // `log` hears one line per request that fails (status 400 and up), when given.
+    Server(LiveBench& bench, std::ostream* log);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds 127.0.0.1:port (0: a free port) and returns the port; throws std::runtime_error.
+    int bind(int port);
+    // Answers requests until stop(); or on a thread of its own.
+    void run();
+    void start();
+    void stop();
+    int port() const { return port_; }
+
+private:
+    void routes();
+
+    LiveBench& bench_;
+    std::ostream* log_;
+    std::unique_ptr<httplib::Server> http_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+}  // namespace bench::web
