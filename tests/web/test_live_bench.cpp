@@ -1,0 +1,177 @@
+// The live bench against the bench's own fast flight: a seek lands on what the trace shows at
+// that time, and modules rebuilt on disk are loaded anew while the flight goes on.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "bench/scenario/trace.h"
+#include "web_fixture.h"
+
+namespace web_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace bench::scenario;
+
+// One CSV line split into fields, quotes undone.
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
+            else if (c == '"') quoted = false;
+            else out.back() += c;
+        } else if (c == '"') quoted = true;
+        else if (c == ',') out.emplace_back();
+        else out.back() += c;
+    }
+    return out;
+}
+
+// The trace row of `bench run` at a time: column name -> value.
+std::map<std::string, std::string> traceRowAt(const std::string& timeText) {
+    const Scenario s = builtInScenario();
+    const PanelConfig panel = parsePanelConfig(builtInPanelConfigText(), "built-in panel.cfg");
+    std::ostringstream csv;
+    {
+        std::unique_ptr<Flight> flight = makeFlight(panel, GAUGES_DIR, s);
+        TraceWriter trace(csv, 0.5);
+        fly(*flight, s, trace);
+    }
+    std::istringstream lines(csv.str());
+    std::string header, line;
+    std::getline(lines, header);
+    const std::vector<std::string> names = csvFields(header);
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> fields = csvFields(line);
+        if (fields[0] != timeText) continue;
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < names.size() && i < fields.size(); ++i) row[names[i]] = fields[i];
+        return row;
+    }
+    return {};
+}
+
+std::string asTraceText(const json& v) {
+    if (v.is_null()) return "";
+    if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
+    if (v.is_number()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", v.get<double>());
+        return text;
+    }
+    return v.get<std::string>();
+}
+
+TEST(LiveBench, SeekReFliesToTheStateTheTraceShowsAtThatTime) {
+    // 9:45: after the scenario's two NAV clicks (9:34, 9:42), on the GPS leg.
+    const auto row = traceRowAt("585.000");
+    ASSERT_FALSE(row.empty());
+    ASSERT_EQ(row.at("ehsi.nav_source"), "GPS");
+
+    Served s(builtInSetup(true));
+    // Live changes that the seek must forget: a NAV click and another station on NAV1.
+    s.post("/api/click", {{"control", "NAV"}});
+    s.post("/api/action", {{"action", "tune"}, {"radio", "nav1"}, {"ident", "PAE"}});
+    const json done = s.post("/api/flight", {{"do", "seek"}, {"at", "9:45"}});
+    EXPECT_EQ(done["clock"], "9:45");
+    const json st = s.get("/api/state");
+    EXPECT_EQ(st["timeS"], 585.0);
+    EXPECT_EQ(st["running"], false);
+    int compared = 0;
+    for (const auto& [key, value] : st["gauges"]["ehsi"].items()) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(row.count("ehsi." + key));
+        EXPECT_EQ(asTraceText(value), row.at("ehsi." + key));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 31);  // every EHSI column of the trace
+    EXPECT_EQ(st["gauges"]["Tovrel"]["text"], row.at("Tovrel.text"));
+    EXPECT_EQ(st["radios"]["nav1"]["courseDeg"].get<double>(), std::stod(row.at("nav1_course_deg")));
+    char lat[32];
+    std::snprintf(lat, sizeof lat, "%.6f", st["aircraft"]["latDeg"].get<double>());
+    EXPECT_EQ(lat, row.at("lat_deg"));
+    // Seeking back to the start and stepping: the same as a restart.
+    s.post("/api/flight", {{"do", "seek"}, {"at", 0}});
+    EXPECT_EQ(s.get("/api/state")["gauges"]["ehsi"]["nav_source"], "VOR1");
+}
+
+void copyGauges(const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(GAUGES_DIR)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("orvane_ehsi", 0) != 0 && name.rfind("tovrel", 0) != 0) continue;
+        if (e.path().extension() == ".gau") continue;
+        fs::copy(e.path(), to / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+}
+
+json moduleReport(const json& state, const std::string& module) {
+    for (const json& m : state["modules"])
+        if (m["module"] == module) return m;
+    return nullptr;
+}
+
+// Polls the state until the module's report has the status, for at most a few seconds.
+json waitForStatus(Served& s, const std::string& module, const std::string& status) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    json st;
+    while (std::chrono::steady_clock::now() < until) {
+        st = s.get("/api/state");
+        if (moduleReport(st, module)["status"] == status) return st;
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << module << " never became '" << status << "': " << st["modules"].dump();
+    return st;
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+TEST(LiveBench, AModuleRebuiltOnDiskIsLoadedAnewAndABrokenOneLeavesTheLastGoodRunning) {
+    const fs::path dir = fs::temp_directory_path() / ("web_tests_gauges_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    copyGauges(dir);
+    std::string good;
+    {
+        std::ifstream in(dir / "tovrel.so", std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(good.empty());
+    {
+        Served s(builtInSetup(false, dir));
+        s.post("/api/flight", {{"do", "speed"}, {"factor", 4}});
+        std::this_thread::sleep_for(300ms);
+
+        writeFile(dir / "tovrel.so", "not a module at all");
+        json st = waitForStatus(s, "tovrel", "reload failed");
+        const std::string message = moduleReport(st, "tovrel")["message"];
+        EXPECT_NE(message.find("tovrel.so"), std::string::npos) << message;
+        EXPECT_NE(message.find("keeps running"), std::string::npos) << message;
+        const double failedAtS = st["timeS"];
+        std::this_thread::sleep_for(300ms);
+        st = s.get("/api/state");
+        EXPECT_GT(st["timeS"].get<double>(), failedAtS);           // the flight goes on
+        EXPECT_FALSE(st["gauges"]["Tovrel"]["text"].get<std::string>().empty());  // on the old module
+        EXPECT_EQ(moduleReport(st, "orvane_ehsi")["status"], "loaded");
+
+        writeFile(dir / "tovrel.so", good);
+        st = waitForStatus(s, "tovrel", "reloaded");
+        EXPECT_GE(st["timeS"].get<double>(), failedAtS);           // not flown again from the start
+        std::this_thread::sleep_for(200ms);
+        auto c = s.client();
+        auto res = c.Get("/api/gauge/Tovrel.png");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace web_tests

@@ -1,0 +1,72 @@
+// A live bench with the built-in scenario and panel and the built modules, served on a free
+// loopback port, and a client for it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/scenario/panel_cfg.h"
+#include "bench/scenario/scenario.h"
+#include "bench/web/server.h"
+
+namespace web_tests {
+
+using nlohmann::json;
+
+inline bench::web::LiveSetup builtInSetup(bool paused, const std::filesystem::path& gaugesDir = GAUGES_DIR) {
+    bench::web::LiveSetup setup;
+    setup.scenario = bench::scenario::builtInScenario();
+    setup.panel = bench::scenario::parsePanelConfig(bench::scenario::builtInPanelConfigText(), "built-in panel.cfg");
+    setup.gaugesDir = gaugesDir;
+    setup.paused = paused;
+    setup.moduleCheckEveryS = 0.05;
+    return setup;
+}
+
+class Served {
+public:
+    explicit Served(bench::web::LiveSetup setup)
+        : bench_(std::make_unique<bench::web::LiveBench>(std::move(setup))),
+          server_(std::make_unique<bench::web::Server>(*bench_, nullptr)) {
+        port_ = server_->bind(0);
+        bench_->start();
+        server_->start();
+    }
+    ~Served() {
+        server_->stop();
+        bench_->stop();
+    }
+    int port() const { return port_; }
+    bench::web::LiveBench& bench() { return *bench_; }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port_);
+        c.set_read_timeout(std::chrono::seconds(120));
+        return c;
+    }
+    json get(const std::string& path) const {
+        auto c = client();
+        auto res = c.Get(path.c_str());
+        if (!res) throw std::runtime_error("GET " + path + ": no answer");
+        if (res->status != 200) throw std::runtime_error("GET " + path + ": " + std::to_string(res->status) + " " + res->body);
+        return json::parse(res->body);
+    }
+    json post(const std::string& path, const json& body) const {
+        auto c = client();
+        auto res = c.Post(path.c_str(), body.dump(), "application/json");
+        if (!res) throw std::runtime_error("POST " + path + ": no answer");
+        if (res->status != 200) throw std::runtime_error("POST " + path + ": " + std::to_string(res->status) + " " + res->body);
+        return json::parse(res->body);
+    }
+
+private:
+    std::unique_ptr<bench::web::LiveBench> bench_;
+    std::unique_ptr<bench::web::Server> server_;
+    int port_ = 0;
+};
+
+}  // namespace web_tests
