@@ -13,13 +13,39 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out);  // s
 
 const std::vector<Command>& commandTable() {
     static const std::vector<Command> table = {
-        {"frame", "frame MODULE [INPUTS]", "load a module, run update passes and print the display model as JSON lines", frameCommand},
-        {"gauges", "gauges MODULE", "list the gauges a module declares", gaugesCommand},
-        {"areas", "areas MODULE [GAUGE]", "list a gauge's mouse areas", areasCommand},
-        {"resources", "resources MODULE", "list a module's bitmaps with their sizes", resourcesCommand},
+        {"frame", "frame MODULE [INPUTS]", "load a module, run update passes and print the display model as JSON lines", frameCommand,
+         "Prints one JSON object per element, bottom layer first, with its index and name (compassCard, ...),\n"
+         "kind, bitmap, place and what its callback returned; then each key event the gauge sent\n"
+         "({\"keyEvent\":65879,\"name\":\"HEADING_BUG_INC\",\"value\":0}); then any problem the host saw.\n"
+         "Exit status 1 when there was a problem.\n"},
+        {"gauges", "gauges MODULE", "list the gauges a module declares", gaugesCommand,
+         "One JSON object per gauge: name, header version, default size, whether it has mouse areas and a callback.\n"},
+        {"areas", "areas MODULE [GAUGE]", "list a gauge's mouse areas with their control names", areasCommand,
+         "One JSON object per MOUSERECT record in declaration order: kind, box, cursor, help id, event mask,\n"
+         "event id, whether it has a handler, and for each clickable area the controls whose click lands in\n"
+         "it (\"controls\":[\"NAV\"]; a knob: [\"course-left\",\"course-right\"]), the names --click takes.\n"},
+        {"resources", "resources MODULE", "list a module's bitmaps with their sizes", resourcesCommand,
+         "One JSON object per bitmap: its id, width, height and palette size, or the error reading it.\n"},
+        {"tokens", "tokens [--json]", "list every token the gauges read and every key event they send", tokensCommand,
+         "A table of number, name, kind, unit and meaning: the names --set takes (the tokens.h name or the\n"
+         "short one), and the trace's in_ columns. --json prints one JSON object per token and key event.\n"},
 #if !defined(_WIN32)
-        {"render", "render MODULE [INPUTS] -o FILE.png [--scale S] [--size WxH]", "drive a gauge like frame and draw it to a PNG", renderCommand},
-        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png, the pictures drawn on N threads (default: one a processor)", runScenarioCommand},
+        {"render", "render MODULE [INPUTS] -o FILE.png [--scale S] [--size WxH]", "drive a gauge like frame and draw it to a PNG", renderCommand,
+         "  -o FILE.png           the picture to write (written whole or not at all)\n"
+         "  --scale S             output pixels per face pixel, 1 to 16 (texts drawn anew at that size)\n"
+         "  --size WxH            the face size in pixels (default: the gauge's own face)\n"},
+        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png", runScenarioCommand,
+         "  --out DIR             the output folder (default out/<scenario name>); the files of an earlier\n"
+         "                        run there are removed first; a folder with other files, or a file, is\n"
+         "                        refused unless --force\n"
+         "  --panel FILE          the panel.cfg (default the scenario's, else the built-in one)\n"
+         "  --gauges DIR          where the modules are (default the build's gauges folder)\n"
+         "  --force               write beside other files, or replace a file by the folder\n"
+         "  --no-images           the trace only\n"
+         "  --frame-every S       simulated seconds between frames (default the scenario's, else 10)\n"
+         "  --trace-every S       simulated seconds between trace rows (default 0.5)\n"
+         "  --jobs N              threads drawing the pictures (default: the machine's cores)\n"
+         "The scenario format and the trace's columns: scenarios/README.md.\n"},
         {"compare", "compare A.png B.png [--diff OUT.png] [--gauge MODULE|NAME] [--threshold N]", "count the pixels that differ (inside and outside the gauge's text boxes with --gauge), write a diff picture; exit 0 identical, 1 different, 2 not comparable", compareCommand},
         {"serve", "serve [SCENARIO.json] [--panel panel.cfg] [--gauges DIR] [--port N] [--paused]", "fly a scenario live and serve the bench's page and JSON API on 127.0.0.1 (port 0 or none: a free one); prints the address first", serveCommand},
 #endif

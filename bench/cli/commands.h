@@ -13,5 +13,6 @@ int frameCommand(const std::vector<std::string>& args, std::ostream& out);
 int gaugesCommand(const std::vector<std::string>& args, std::ostream& out);
 int areasCommand(const std::vector<std::string>& args, std::ostream& out);
 int resourcesCommand(const std::vector<std::string>& args, std::ostream& out);
+int tokensCommand(const std::vector<std::string>& args, std::ostream& out);
 
 }  // namespace bench

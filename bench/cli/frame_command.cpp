@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "bench/host/token_kinds.h"
 #include "bench/render/bmp_reader.h"
 #include "commands.h"
 #include "inputs_options.h"
@@ -9,7 +10,11 @@
 namespace bench {
 
 static void writeKeyEvents(std::ostream& out, const std::vector<KeyEvent>& events) {
-    for (const KeyEvent& event : events) out << "{\"keyEvent\":" << event.id << ",\"value\":" << event.value << "}\n";
+    for (const KeyEvent& event : events) {
+        out << "{\"keyEvent\":" << event.id;
+        if (const KeyEventInfo* k = findKeyEvent(event.id)) out << ",\"name\":" << jsonQuote(std::string(k->name));
+        out << ",\"value\":" << event.value << "}\n";
+    }
 }
 
 int frameCommand(const std::vector<std::string>& args, std::ostream& out) {
@@ -62,7 +67,14 @@ int areasCommand(const std::vector<std::string>& args, std::ostream& out) {
         out << "{\"area\":" << i << ",\"kind\":" << r.kind << ",\"x\":" << r.box.x << ",\"y\":" << r.box.y
             << ",\"width\":" << r.box.width << ",\"height\":" << r.box.height << ",\"cursor\":" << r.cursor
             << ",\"helpId\":" << r.helpId << ",\"mask\":\"" << mask << "\",\"eventId\":" << r.eventId
-            << ",\"handler\":" << (r.handler ? "true" : "false") << "}\n";
+            << ",\"handler\":" << (r.handler ? "true" : "false");
+        if (r.kind == MOUSE_RECT_CHILD) {
+            const std::vector<std::string> names = controlsIn({FaceBox{r.box.x, r.box.y, r.box.width, r.box.height}});
+            out << ",\"controls\":[";
+            for (size_t n = 0; n < names.size(); ++n) out << (n ? "," : "") << jsonQuote(names[n]);
+            out << "]";
+        }
+        out << "}\n";
         if (r.kind == MOUSE_RECT_EOL) break;
     }
     return 0;
@@ -88,6 +100,40 @@ int resourcesCommand(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
     return status;
+}
+
+int tokensCommand(const std::vector<std::string>& args, std::ostream& out) {
+    bool json = false;
+    for (const std::string& a : args) {
+        if (a == "--json") json = true;
+        else throw UsageError("unknown option " + a + " (bench tokens [--json])");
+    }
+    if (json) {
+        for (const TokenInfo& t : tokenTable())
+            out << "{\"token\":" << t.number << ",\"name\":" << jsonQuote(std::string(t.name)) << ",\"kind\":\""
+                << kindName(t.kind) << "\",\"unit\":" << jsonQuote(std::string(t.unit)) << ",\"column\":"
+                << jsonQuote(inputColumnName(t.number)) << ",\"meaning\":" << jsonQuote(std::string(t.meaning)) << "}\n";
+        for (const KeyEventInfo& k : keyEventTable())
+            out << "{\"keyEvent\":" << k.id << ",\"name\":" << jsonQuote(std::string(k.name)) << ",\"meaning\":"
+                << jsonQuote(std::string(k.meaning)) << "}\n";
+        return 0;
+    }
+    char line[256];
+    out << "Tokens the gauges read (--set NUMBER=V or NAME=V; trace column in_NUMBER_COLUMN_unit):\n\n";
+    std::snprintf(line, sizeof line, "%6s  %-31s %-12s %-9s %s\n", "token", "name", "kind", "unit", "meaning");
+    out << line;
+    for (const TokenInfo& t : tokenTable()) {
+        std::snprintf(line, sizeof line, "%6d  %-31s %-12s %-9s %s\n", t.number, std::string(t.name).c_str(),
+                      std::string(kindName(t.kind)).c_str(), t.unit.empty() ? "-" : std::string(t.unit).c_str(),
+                      std::string(t.meaning).c_str());
+        out << line;
+    }
+    out << "\nKey events the gauges send (the value travels with the event):\n\n";
+    for (const KeyEventInfo& k : keyEventTable()) {
+        std::snprintf(line, sizeof line, "%6u  %-31s %s\n", k.id, std::string(k.name).c_str(), std::string(k.meaning).c_str());
+        out << line;
+    }
+    return 0;
 }
 
 }  // namespace bench

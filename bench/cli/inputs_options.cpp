@@ -1,10 +1,15 @@
 #include "inputs_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
+#include "bench/host/token_kinds.h"
+#include "bench/scenario/controls.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
 
@@ -58,11 +63,52 @@ std::vector<std::pair<std::string, std::string>> keyValues(const std::string& te
     return pairs;
 }
 
+bool startsWithLetter(const std::string& text) {
+    return !text.empty() && std::isalpha(static_cast<unsigned char>(text[0]));
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+int32_t tokenOf(const std::string& text) {
+    if (startsWithLetter(text)) {
+        if (const TokenInfo* t = findToken(text)) return t->number;
+        throw UsageError("--set: no token is named '" + text + "' (nearest: " + joined(nearestTokenNames(text)) +
+                         "; bench tokens lists them all)");
+    }
+    const long long number = integerIn(text, "--set token", 1, kMaxToken);
+    if (findToken(static_cast<int32_t>(number)) == nullptr) {
+        // The nearest numbers of the table.
+        std::vector<std::pair<long long, std::string>> near;
+        for (const TokenInfo& t : tokenTable()) near.emplace_back(std::llabs(t.number - number), std::to_string(t.number) + " " + std::string(t.name));
+        std::sort(near.begin(), near.end());
+        std::vector<std::string> names;
+        for (size_t i = 0; i < near.size() && i < 3; ++i) names.push_back(near[i].second);
+        throw UsageError("--set: the gauges read no token " + text + " (nearest: " + joined(names) + "; bench tokens lists them all)");
+    }
+    return static_cast<int32_t>(number);
+}
+
 Click parseClick(const std::string& text) {
     std::vector<std::string> parts;
     std::stringstream in(text);
     std::string part;
     while (std::getline(in, part, ',')) parts.push_back(part);
+    if (!parts.empty() && startsWithLetter(parts[0])) {
+        // A control by name, with repeats while held.
+        if (parts.size() > 2) throw UsageError("--click takes NAME[,REPEATS] or X,Y[,left|right|BITS[,REPEATS]], not '" + text + "'");
+        if (!scenario::controlByName(parts[0]))
+            throw UsageError("--click: no control is named '" + parts[0] + "' (" + scenario::controlNames() + ")");
+        Click click;
+        click.control = parts[0];
+        if (parts.size() == 2) {
+            click.repeats = static_cast<int>(integerIn(parts[1], "--click repeats", 0, kMaxRepeats));
+        }
+        return click;
+    }
     if (parts.size() < 2 || parts.size() > 4) throw UsageError("--click takes X,Y[,left|right|BITS[,REPEATS]], not '" + text + "'");
     Click click;
     click.x = static_cast<int32_t>(integerIn(parts[0], "--click x", kMinInt32, kMaxInt32));
@@ -91,8 +137,7 @@ bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInpu
         const std::string& item = valueOf(args, i);
         const size_t eq = item.find('=');
         if (eq == std::string::npos || eq == 0) throw UsageError("--set takes TOKEN=VALUE, not '" + item + "'");
-        const long long token = integerIn(item.substr(0, eq), "--set token", 1, kMaxToken);
-        inputs.tokens.emplace_back(static_cast<int32_t>(token), item.substr(eq + 1));
+        inputs.tokens.emplace_back(tokenOf(item.substr(0, eq)), item.substr(eq + 1));
     } else if (option == "--fail") {
         inputs.failures.push_back(static_cast<int32_t>(integerIn(valueOf(args, i), "--fail", 0, kMaxFailureKey)));
     } else if (option == "--click") {
@@ -161,20 +206,60 @@ void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs) {
         }
     };
     for (int i = 0; i < inputs.passes; ++i) onePass();
-    for (const Click& click : inputs.clicks) {
+    for (Click click : inputs.clicks) {
+        if (!click.control.empty()) {
+            const std::vector<std::string> here = controlsIn(mouseAreaBoxes(*gauge.descriptor()));
+            const auto control = scenario::controlByName(click.control);
+            const bool found = control && std::any_of(here.begin(), here.end(), [&](const std::string& n) { return n == control->name; });
+            if (!found)
+                throw UsageError("--click: gauge " + gauge.name() + " has no control '" + click.control + "'" +
+                                 (here.empty() ? " (it has no bezel controls)" : " (it has " + joined(here) + ")"));
+            click.x = control->x;
+            click.y = control->y;
+            click.bits = control->bits;
+        }
         host.click(gauge, click.x, click.y, click.bits);
         for (int r = 0; r < click.repeats; ++r) host.click(gauge, click.x, click.y, click.bits | MOUSE_DOWN_REPEAT);
         onePass();
     }
 }
 
+std::vector<std::string> controlsIn(const std::vector<FaceBox>& areas) {
+    std::vector<std::string> names;
+    for (const scenario::ControlClick& c : scenario::controls()) {
+        for (const FaceBox& a : areas) {
+            if (c.x >= a.x && c.y >= a.y && c.x < a.x + a.width && c.y < a.y + a.height) {
+                names.emplace_back(c.name);
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+std::vector<FaceBox> mouseAreaBoxes(const GAUGEHDR& gauge) {
+    std::vector<FaceBox> boxes;
+    constexpr size_t kMaxAreas = 256;
+    for (size_t i = 0; gauge.mouseRects != nullptr && i < kMaxAreas; ++i) {
+        const MOUSERECT& r = gauge.mouseRects[i];
+        if (r.kind == MOUSE_RECT_EOL) break;
+        // A parent of 0, 0, 0, 0 covers the whole gauge; it is not a control of its own.
+        if (r.kind == MOUSE_RECT_CHILD) boxes.push_back(FaceBox{r.box.x, r.box.y, r.box.width, r.box.height});
+    }
+    return boxes;
+}
+
 std::string inputOptionsHelp() {
-    return "  --set TOKEN=VALUE     a simulator variable (number, flag word, or text; text (null) for a null pointer)\n"
+    return "  --set TOKEN=VALUE     a simulator variable by number or name (--set 81=90, --set\n"
+           "                        PLANE_HEADING_DEGREES_MAGNETIC=90, --set HEADING=90; bench tokens lists them):\n"
+           "                        a number, a flag word, or text ((null) for a null pointer)\n"
            "  --fail KEY            a failure in effect (20 panel, 21 avionics)\n"
            "  --rxp K=V,...         register the add-on GPS block: version, active, distance, bearing, course,\n"
            "                        xtk, tofrom, name\n"
            "  --fsgps K=V,...       register the simulator GPS block: format, valid\n"
            "  --click X,Y[,B[,N]]   click at a face point, B left|right|bits, N repeats while held\n"
+           "  --click NAME[,N]      click a bezel control by name: NAV, BRG, SYNC, SHFT, A-B, VUE,\n"
+           "                        course-left, course-right, heading-left, heading-right\n"
            "  --passes N            update passes before the clicks (default 1)\n"
            "  --ticks-per-pass T    add T to TICK18 after every pass\n"
            "  --gauge NAME          the gauge of the module (default: its first)\n";

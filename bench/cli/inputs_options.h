@@ -13,6 +13,7 @@
 namespace bench {
 
 struct Click {
+    std::string control;  // a bezel control by name (NAV, course-right, ...), found on the gauge; else x, y
     int32_t x = 0;
     int32_t y = 0;
     uint32_t bits = 0;
@@ -45,5 +46,14 @@ void applyInputs(PanelHost& host, ManualInputs& inputs);
 void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs);
 
 std::string inputOptionsHelp();
+
+// The bezel controls (by name) whose click point lies in one of these mouse areas, in the order
+// of the control list. `areas` are x, y, width, height boxes on the face.
+struct FaceBox {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+std::vector<std::string> controlsIn(const std::vector<FaceBox>& areas);
+// A gauge's mouse areas as boxes.
+std::vector<FaceBox> mouseAreaBoxes(const GAUGEHDR& gauge);
 
 }  // namespace bench

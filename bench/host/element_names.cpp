@@ -32,4 +32,10 @@ const std::vector<std::string>& tovrelElementNames() {
     return names;
 }
 
+std::string elementName(const std::string& gauge, int index) {
+    const std::vector<std::string>* names = gauge == "ehsi" ? &ehsiElementNames() : gauge == "Tovrel" ? &tovrelElementNames() : nullptr;
+    if (names == nullptr || index < 0 || static_cast<size_t>(index) >= names->size()) return {};
+    return (*names)[static_cast<size_t>(index)];
+}
+
 }  // namespace bench

@@ -23,4 +23,8 @@ enum TovrelElement { kRangeFrame, kRangeText, kTovrelElementCount };
 const std::vector<std::string>& ehsiElementNames();    // indexed by EhsiElement
 const std::vector<std::string>& tovrelElementNames();  // indexed by TovrelElement
 
+// The name of element `index` of one of our gauges ("ehsi", "Tovrel"); empty for another gauge
+// or an index beyond its elements.
+std::string elementName(const std::string& gauge, int index);
+
 }  // namespace bench

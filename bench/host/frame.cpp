@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "contract/panel_abi.h"
+#include "element_names.h"
 
 namespace bench {
 
@@ -64,8 +65,9 @@ static std::string hex(uint32_t value) {
 
 void writeJsonLines(std::ostream& out, const Frame& frame) {
     for (const ElementFrame& e : frame.elements) {
-        out << "{\"gauge\":" << jsonQuote(frame.gauge) << ",\"index\":" << e.index << ",\"kind\":\""
-            << kindName(e.kind) << "\"";
+        out << "{\"gauge\":" << jsonQuote(frame.gauge) << ",\"index\":" << e.index;
+        if (const std::string name = elementName(frame.gauge, e.index); !name.empty()) out << ",\"name\":" << jsonQuote(name);
+        out << ",\"kind\":\"" << kindName(e.kind) << "\"";
         if (e.kind != ELEMENT_KIND_STRING) out << ",\"bitmap\":" << hex(static_cast<uint32_t>(e.bitmapId));
         out << ",\"x\":" << e.x << ",\"y\":" << e.y << ",\"flags\":" << hex(e.imageFlags)
             << ",\"drawn\":" << (e.drawn ? "true" : "false") << ",\"hidden\":" << (e.hidden ? "true" : "false")

@@ -109,10 +109,11 @@ std::string keyEventText(uint32_t id) {
 }
 
 std::vector<std::string> nearestTokenNames(std::string_view name, size_t count) {
+    // Each token by the nearer of its two names.
     std::vector<std::pair<size_t, std::string_view>> scored;
     for (const TokenInfo& t : kTokens) {
-        const size_t d = std::min(editDistance(name, t.name), editDistance(name, t.column));
-        scored.emplace_back(d, t.name);
+        const size_t byName = editDistance(name, t.name), byColumn = editDistance(name, t.column);
+        scored.emplace_back(std::min(byName, byColumn), byColumn < byName ? t.column : t.name);
     }
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;
