@@ -1,5 +1,6 @@
 // panel.cfg files: what a good one places where, and what a bad one is told (file, line, what).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -237,7 +238,7 @@ TEST(PanelConfig, LinesMayEndInCrAloneOrLfAndTheBomIsSkipped) {
 }
 
 TEST(PanelConfig, OtherMakersGaugesAreLabelledPlaceholdersAndBackgroundsAreDrawnBehind) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "scenario_tests_twin_panel";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scenario_tests_twin_panel_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "panel.cfg", std::ios::binary) << kAircraftPanel;

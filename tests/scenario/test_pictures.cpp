@@ -2,6 +2,7 @@
 // each gauge in its box, the contact sheet and the plot come out at their sizes.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,7 +82,7 @@ TEST(Pictures, AnimationPaletteKeepsGreysGreyAndTheInstrumentColours) {
 }
 
 TEST(Pictures, AnimationDecodesToItsFramesInThePalette) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "scenario_tests_animation.gif";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("scenario_tests_animation_" + std::to_string(getpid()) + ".gif");
     std::filesystem::remove(file);
     std::mt19937 random(7);
     std::vector<bench::Image> frames;
@@ -115,7 +116,7 @@ TEST(Pictures, AnimationDecodesToItsFramesInThePalette) {
 }
 
 TEST(Pictures, AnUnfinishedAnimationLeavesNoFileAndKeepsAnEarlierOne) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "scenario_tests_unfinished.gif";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("scenario_tests_unfinished_" + std::to_string(getpid()) + ".gif");
     { std::ofstream(file) << "earlier"; }
     {
         bench::GifWriter gif(file, 20);
