@@ -272,12 +272,15 @@ private:
 };
 
 Image plot(const Scenario& s, const TraceWriter& trace) {
-    PlotSeries deviation{.title = "Course deviation D (EHSI deviation bar)", .unit = "deviation units",
-                         .points = {}, .rgb = 0x1F9D3A, .range = std::make_pair(-140.0, 140.0)};
-    PlotSeries glideslope{.title = "Glideslope deviation (EHSI glideslope pointer)", .unit = "units",
-                          .points = {}, .rgb = 0xC2185B, .range = std::make_pair(-130.0, 130.0)};
+    PlotSeries deviation{.title = "Course deviation D (EHSI deviation bar; 127 = GPS full scale)", .unit = "deviation units",
+                         .points = {}, .rgb = 0x1F9D3A, .range = std::make_pair(-140.0, 140.0),
+                         .aboveZero = "course to the right: fly right", .belowZero = "course to the left: fly left"};
+    PlotSeries glideslope{.title = "Glideslope deviation (EHSI glideslope pointer)", .unit = "glideslope units",
+                          .points = {}, .rgb = 0xC2185B, .range = std::make_pair(-130.0, 130.0),
+                          .aboveZero = "above the glidepath (pointer low): fly down",
+                          .belowZero = "below the glidepath (pointer high): fly up"};
     PlotSeries range{.title = "Level-off range readout (Tovrel; gaps: ---.--)", .unit = "NM",
-                     .points = {}, .rgb = 0x1565C0, .range = {}};
+                     .points = {}, .rgb = 0x1565C0, .range = {}, .aboveZero = {}, .belowZero = {}};
     for (const TraceSample& t : trace.samples()) {
         deviation.points.emplace_back(t.timeS, t.deviation);
         glideslope.points.emplace_back(t.timeS, t.glideslope);
@@ -303,6 +306,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     const std::unique_ptr<Flight> flying = makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s);
     Flight& flight = *flying;
     for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
+    if (const std::string note = skippedLinesNote(flight.world().navData()); !note.empty()) out << "warning: " << note << "\n";
     // Everything is in place to fly: only now is the folder cleared of an earlier run.
     if (const std::string cleared = prepareOutputFolder(folder); !cleared.empty()) out << cleared << "\n";
     AtomicFile traceFile(outDir / "trace.csv");

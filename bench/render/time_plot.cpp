@@ -10,7 +10,10 @@ namespace {
 
 constexpr double kLeftPx = 78.0;
 constexpr double kRightPx = 24.0;
-constexpr double kTopPx = 44.0;
+constexpr double kTopPx = 70.0;
+constexpr double kMarkRowPx = 13.0;
+constexpr int kMarkRows = 3;
+constexpr double kMarkGapPx = 4.0;
 constexpr double kBottomPx = 46.0;
 constexpr double kPanelGapPx = 30.0;
 constexpr double kFontPx = 12.0;
@@ -146,6 +149,12 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
         cairo_rectangle(cr, kLeftPx + 0.5, top + 0.5, plotW - 1, panelH - 1);
         cairo_stroke(cr);
         text(cr, s.title + (s.unit.empty() ? "" : " (" + s.unit + ")"), kLeftPx + 6, top + 3, 0.0, 0.0, kFontPx, true);
+        // Which sign is which, at the right end of the value axis.
+        if (lo < 0.0 && hi > 0.0) {
+            setSourceRgb(cr, 0x505050);
+            if (!s.aboveZero.empty()) text(cr, "+ " + s.aboveZero, kLeftPx + plotW - 6, top + 3, 1.0, 0.0);
+            if (!s.belowZero.empty()) text(cr, "- " + s.belowZero, kLeftPx + plotW - 6, top + panelH - 3, 1.0, 1.0);
+        }
         cairo_save(cr);
         cairo_translate(cr, 16, top + panelH / 2);
         cairo_rotate(cr, -M_PI / 2);
@@ -157,12 +166,26 @@ Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark
     setSourceRgb(cr, 0x404040);
     for (double t = std::ceil(startS / timeStep) * timeStep; t <= endS + 1e-6; t += timeStep)
         text(cr, clock(t), xOf(t), bottom + 6, 0.5, 0.0);
-    text(cr, "simulated time (m:ss)", kLeftPx + plotW / 2, bottom + 24, 0.5, 0.0);
+    text(cr, endS >= 3600 ? "simulated time (h:mm:ss)" : "simulated time (m:ss)", kLeftPx + plotW / 2, bottom + 24, 0.5, 0.0);
+    // The marks' numbers over the first panel: each in the lowest row where it clears the
+    // number before it; beyond the last row, in the row that ends first.
+    double rowEnd[kMarkRows];
+    std::fill(std::begin(rowEnd), std::end(rowEnd), -INFINITY);
+    cairo_select_font_face(cr, kFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 10.0);
     for (size_t i = 0; i < marks.size(); ++i) {
         const PlotMark& m = marks[i];
         if (m.timeS < startS || m.timeS > endS) continue;
+        const std::string number = std::to_string(i + 1);
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, number.c_str(), &e);
+        const double left = xOf(m.timeS) - e.x_advance / 2;
+        int row = 0;
+        while (row < kMarkRows && rowEnd[row] + kMarkGapPx > left) ++row;
+        if (row == kMarkRows) row = static_cast<int>(std::min_element(std::begin(rowEnd), std::end(rowEnd)) - std::begin(rowEnd));
+        rowEnd[row] = left + e.x_advance;
         setSourceRgb(cr, 0xA06000);
-        text(cr, std::to_string(i + 1), xOf(m.timeS), kTopPx - 14, 0.5, 0.0, 10.0, true);
+        text(cr, number, xOf(m.timeS), kTopPx - 14 - row * kMarkRowPx, 0.5, 0.0, 10.0, true);
     }
     checkContext(cr, "drawing the plot");
     return image;

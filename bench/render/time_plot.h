@@ -18,6 +18,8 @@ struct PlotSeries {
     std::vector<std::pair<double, double>> points;  // (time s, value); NaN values leave gaps
     uint32_t rgb = 0x2E9BFF;                    // 0xRRGGBB
     std::optional<std::pair<double, double>> range;  // fixed value range, else from the data
+    std::string aboveZero;                      // what a value above 0 means ("fly right"), written at the top
+    std::string belowZero;                      // and below 0, at the bottom; empty: nothing written
 };
 
 struct PlotMark {
@@ -25,6 +27,7 @@ struct PlotMark {
     std::string label;
 };
 
+// Mark numbers that would overlap on the time axis stand in further rows above it.
 Image timePlot(const std::vector<PlotSeries>& panels, const std::vector<PlotMark>& marks, double startS, double endS,
                int widthPx, int heightPx, const std::string& title);
 

@@ -110,7 +110,6 @@ std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& s) {
     case NavDataChoice::Source::Files: {
         paths.navDat = resolved(s, s.navData.navDat);
         if (s.navData.fixDat) paths.fixDat = resolved(s, *s.navData.fixDat);
-        paths.skipMalformedLines = s.navData.skipMalformedLines;
         const bool missing = !std::filesystem::exists(paths.navDat) || (paths.fixDat && !std::filesystem::exists(*paths.fixDat));
         if (missing && s.navData.fallBackToFlightGear) {
             const auto installed = sim::installedNavDataPaths();
@@ -126,9 +125,20 @@ std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& s) {
         break;
     }
     }
+    paths.skipMalformedLines = s.navData.skipMalformedLines;
     auto data = std::make_shared<const sim::NavDatabase>(sim::NavDatabase::load(paths));
     checkStations(s, *data);
     return data;
+}
+
+std::string skippedLinesNote(const sim::NavDatabase& data, size_t shown) {
+    const std::vector<std::string>& lines = data.skippedLines();
+    if (lines.empty()) return {};
+    std::string note = "navigation data: " + std::to_string(lines.size()) + " malformed line" + (lines.size() == 1 ? "" : "s") +
+                       " skipped (\"strict\": true refuses them): ";
+    for (size_t i = 0; i < lines.size() && i < shown; ++i) note += (i ? "; " : "") + lines[i];
+    if (lines.size() > shown) note += "; and " + std::to_string(lines.size() - shown) + " more";
+    return note;
 }
 
 void checkStations(const Scenario& s, const sim::NavDatabase& data) {

@@ -27,7 +27,9 @@ struct NavDataChoice {
     std::filesystem::path navDat;                 // Files
     std::optional<std::filesystem::path> fixDat;  // Files
     bool fallBackToFlightGear = false;            // Files that are missing: use FlightGear's
-    bool skipMalformedLines = false;              // Files: leave bad record lines out, as for FlightGear's
+    // Every source alike: malformed record lines are left out and listed (NavDatabase::skippedLines);
+    // "strict": true (or "skipMalformedLines": false) refuses the data at its first one.
+    bool skipMalformedLines = true;
 };
 
 enum class Radio { Nav1, Nav2, Adf };
@@ -126,6 +128,9 @@ std::filesystem::path extractFolder(const Scenario& scenario);
 // Reads the navigation data the scenario asks for, then checks every station the scenario tunes
 // by ident against it. Throws ScenarioError (naming the file and field) or sim::DataError.
 std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& scenario);
+// "navigation data: 4 malformed lines skipped: nav.dat:1203: ...; ... (and 1 more)": the count
+// and the first few lines; empty when none was skipped.
+std::string skippedLinesNote(const sim::NavDatabase& data, size_t shown = 3);
 void checkStations(const Scenario& scenario, const sim::NavDatabase& data);
 
 std::string actionName(const Action& action);  // the entry's "action"

@@ -188,11 +188,21 @@ NavDataChoice navData(const Field& f) {
         else f.fail("unknown navigation data '" + s + "' (extract, flightgear, or {\"nav\": ..., \"fix\": ...})");
         return c;
     }
-    f.allowOnly({"nav", "fix", "fallback", "skipMalformedLines"});
+    f.allowOnly({"source", "nav", "fix", "fallback", "skipMalformedLines", "strict"});
+    if (auto skip = f.boolean("skipMalformedLines")) c.skipMalformedLines = *skip;
+    if (auto strict = f.boolean("strict")) c.skipMalformedLines = !*strict;
+    if (auto source = f.find("source")) {
+        // {"source": "flightgear", "strict": true}: a built-in choice with its options.
+        if (f.find("nav") || f.find("fix") || f.find("fallback")) source->fail("\"source\" stands alone, without nav, fix or fallback");
+        const std::string s = source->text();
+        if (s == "extract") c.source = NavDataChoice::Source::Extract;
+        else if (s == "flightgear") c.source = NavDataChoice::Source::FlightGear;
+        else source->fail("unknown navigation data '" + s + "' (extract or flightgear)");
+        return c;
+    }
     c.source = NavDataChoice::Source::Files;
     c.navDat = f["nav"].text();
     if (auto fix = f.text("fix")) c.fixDat = *fix;
-    if (auto skip = f.boolean("skipMalformedLines")) c.skipMalformedLines = *skip;
     if (auto fb = f.find("fallback")) {
         if (fb->text() != "flightgear") fb->fail("the only fallback is \"flightgear\"");
         c.fallBackToFlightGear = true;

@@ -234,25 +234,47 @@ TEST(ShippedScenarios, TheBuiltInScenarioIsTheDefaultFile) {
     EXPECT_EQ(builtInScenario().name, "default");
 }
 
-// A copy of FlightGear's data holds lines its readers leave out; a scenario may ask for the same.
-TEST(ScenarioErrors, MalformedNavDataLinesAreRefusedUnlessTheScenarioSkipsThem) {
+// Every source alike: malformed record lines are left out and listed with their numbers (a copy
+// of FlightGear's worldwide data has glideslope lines without a frequency); "strict" refuses them.
+TEST(ScenarioErrors, MalformedNavDataLinesAreSkippedAndListedUnlessTheScenarioIsStrict) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scenario_navdata_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "nav.dat") << "I\n810 Version\n"
                                       "3  47.43538889 -122.30961111    354 11680 130   19.0 SEA  SEATTLE VORTAC\n"
                                       "6  40.75644400  016.94085000   1184        10  300321.163  LIBV 32L GS\n"
+                                      "6  40.75644400  016.94085000   1184        10  300321.163  LIBV 32R GS\n"
+                                      "3  47.5 -122.0  100 11720 130  19.0 XXX  BROKEN VOR\n"
+                                      "6  40.75644400  016.94085000   1184        10  300321.163  LIBV 14L GS\n"
                                       "99\n";
     const std::string base = R"({"duration": 5, "aircraft": {"lat": 47.6, "lon": -122.3}, "radios": {"nav1": {"ident": "SEA"}},
                                  "navdata": {"nav": "nav.dat")";
-    try {
-        loadNavData(parseScenario(base + "}}", (dir / "refused.json").string(), dir));
-        ADD_FAILURE() << "taken";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("nav.dat:4: bad range '300321.163'"), std::string::npos) << e.what();
+    for (const char* strict : {R"(, "strict": true)", R"(, "skipMalformedLines": false)"}) {
+        try {
+            loadNavData(parseScenario(base + strict + "}}", (dir / "refused.json").string(), dir));
+            ADD_FAILURE() << "taken: " << strict;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("nav.dat:4: bad range '300321.163'"), std::string::npos) << e.what();
+        }
     }
-    const auto data = loadNavData(parseScenario(base + R"(, "skipMalformedLines": true}})", (dir / "skipped.json").string(), dir));
-    EXPECT_EQ(data->stations().size(), 1u);
-    EXPECT_EQ(data->skippedLines().size(), 1u);
+    for (const char* lenient : {"", R"(, "strict": false)"}) {
+        const auto data = loadNavData(parseScenario(base + lenient + "}}", (dir / "skipped.json").string(), dir));
+        EXPECT_EQ(data->stations().size(), 2u);
+        ASSERT_EQ(data->skippedLines().size(), 3u);
+        const std::string note = skippedLinesNote(*data, 2);
+        EXPECT_EQ(note.rfind("navigation data: 3 malformed lines skipped", 0), 0u) << note;
+        EXPECT_NE(note.find("nav.dat:4: bad range '300321.163'"), std::string::npos) << note;
+        EXPECT_NE(note.find("nav.dat:5: "), std::string::npos) << note;
+        EXPECT_EQ(note.find("nav.dat:7: "), std::string::npos) << "only the first few";
+        EXPECT_NE(note.find("; and 1 more"), std::string::npos) << note;
+    }
+    // The extract and FlightGear's data take the same choice.
+    const Scenario s = parseScenario(R"({"duration": 5, "aircraft": {"lat": 47.6, "lon": -122.3}, "navdata": {"source": "extract", "strict": true}})",
+                                     (dir / "extract.json").string(), dir);
+    EXPECT_EQ(s.navData.source, NavDataChoice::Source::Extract);
+    EXPECT_FALSE(s.navData.skipMalformedLines);
+    EXPECT_THROW(parseScenario(R"({"duration": 5, "aircraft": {"lat": 47.6, "lon": -122.3}, "navdata": {"source": "extract", "nav": "x"}})",
+                               (dir / "both.json").string(), dir),
+                 ScenarioError);
     std::filesystem::remove_all(dir);
 }
 
