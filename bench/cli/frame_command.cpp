@@ -28,62 +28,60 @@ int frameCommand(const std::vector<std::string>& args, std::ostream& out) {
     }
     if (modulePath.empty()) throw UsageError("name a module file");
 
-    PanelHost host;
-    ModuleFile& module = host.load(modulePath);
-    applyInputs(host, inputs);
-    GaugeInstance& gauge = host.place(module, inputs.gauge);
-    runInputs(host, gauge, inputs);
+    Panel panel;
+    Module& module = panel.load(modulePath);
+    applyInputs(panel, inputs);
+    Gauge& gauge = panel.place(module, inputs.gauge);
+    runInputs(panel, gauge, inputs);
     writeJsonLines(out, gauge.lastFrame());
-    writeKeyEvents(out, host.keyEvents());
-    for (const std::string& problem : host.problems()) out << "{\"problem\":" << jsonQuote(problem) << "}\n";
-    return host.problems().empty() ? 0 : 1;
+    writeKeyEvents(out, panel.keyEvents());
+    const std::vector<std::string> problems = panel.problems();
+    for (const std::string& problem : problems) out << "{\"problem\":" << jsonQuote(problem) << "}\n";
+    return problems.empty() ? 0 : 1;
 }
 
 int gaugesCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("name one module file");
-    PanelHost host;
-    ModuleFile& module = host.load(args[0]);
-    for (GAUGEHDR* g : module.gauges()) {
-        out << "{\"gauge\":" << jsonQuote(g->name) << ",\"headerVersion\":" << g->headerVersion
-            << ",\"sizeMm\":" << g->sizeXMm << ",\"mouseAreas\":" << (g->mouseRects ? "true" : "false")
-            << ",\"callback\":" << (g->serviceCallback ? "true" : "false")
-            << ",\"moduleVersion\":" << module.linkage()->version << "}\n";
+    Panel panel;
+    Module& module = panel.load(args[0]);
+    for (const GaugeInfo& g : module.gauges()) {
+        out << "{\"gauge\":" << jsonQuote(g.name) << ",\"headerVersion\":" << g.headerVersion
+            << ",\"sizeMm\":" << g.sizeXMm << ",\"mouseAreas\":" << (g.hasMouseAreas ? "true" : "false")
+            << ",\"callback\":" << (g.hasCallback ? "true" : "false")
+            << ",\"moduleVersion\":" << module.version() << "}\n";
     }
     return 0;
 }
 
 int areasCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.empty() || args.size() > 2) throw UsageError("name one module file (and optionally a gauge)");
-    PanelHost host;
-    ModuleFile& module = host.load(args[0]);
-    GAUGEHDR* gauge = args.size() == 2 ? module.gauge(args[1]) : module.gauges().front();
+    Panel panel;
+    Module& module = panel.load(args[0]);
+    const GaugeInfo* gauge = args.size() == 2 ? module.gauge(args[1]) : &module.gauges().front();
     if (!gauge) throw UsageError(args[0] + " has no gauge named '" + args[1] + "'");
-    const MOUSERECT* rects = gauge->mouseRects;
-    constexpr size_t kMaxAreas = 256;
-    for (size_t i = 0; rects && i < kMaxAreas; ++i) {
-        const MOUSERECT& r = rects[i];
+    for (size_t i = 0; i < gauge->areas.size(); ++i) {
+        const MouseArea& r = gauge->areas[i];
         char mask[16];
-        std::snprintf(mask, sizeof mask, "0x%08X", r.mouseFlags);
-        out << "{\"area\":" << i << ",\"kind\":" << r.kind << ",\"x\":" << r.box.x << ",\"y\":" << r.box.y
-            << ",\"width\":" << r.box.width << ",\"height\":" << r.box.height << ",\"cursor\":" << r.cursor
+        std::snprintf(mask, sizeof mask, "0x%08X", r.mask);
+        out << "{\"area\":" << i << ",\"kind\":" << r.kind << ",\"x\":" << r.x << ",\"y\":" << r.y
+            << ",\"width\":" << r.width << ",\"height\":" << r.height << ",\"cursor\":" << r.cursor
             << ",\"helpId\":" << r.helpId << ",\"mask\":\"" << mask << "\",\"eventId\":" << r.eventId
             << ",\"handler\":" << (r.handler ? "true" : "false");
         if (r.kind == MOUSE_RECT_CHILD) {
-            const std::vector<std::string> names = controlsIn({FaceBox{r.box.x, r.box.y, r.box.width, r.box.height}});
+            const std::vector<std::string> names = controlsIn({FaceBox{r.x, r.y, r.width, r.height}});
             out << ",\"controls\":[";
             for (size_t n = 0; n < names.size(); ++n) out << (n ? "," : "") << jsonQuote(names[n]);
             out << "]";
         }
         out << "}\n";
-        if (r.kind == MOUSE_RECT_EOL) break;
     }
     return 0;
 }
 
 int resourcesCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("name one module file");
-    PanelHost host;
-    ModuleFile& module = host.load(args[0]);
+    Panel panel;
+    Module& module = panel.load(args[0]);
     int status = 0;
     for (int32_t id : module.bitmapIds()) {
         const std::vector<uint8_t> bytes = module.bitmapResource(id);

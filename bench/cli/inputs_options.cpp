@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -186,6 +187,46 @@ bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInpu
     return true;
 }
 
+void applyInputs(Panel& host, ManualInputs& inputs) {
+    for (const auto& [token, value] : inputs.tokens) {
+        if (auto error = host.variables().setParsed(token, value)) throw UsageError("--set: " + *error);
+    }
+    for (int32_t key : inputs.failures) host.setFailure(key, true);
+    if (inputs.rxp) {
+        inputs.rxp->waypointName = inputs.rxpNullName ? nullptr : inputs.rxpName.c_str();
+        host.registerBlock(kRxpGpsBlockName, NamedBlock{.data = inputs.rxp.get(), .bytes = sizeof(RxpGpsDataBlock),
+                                                        .textFields = {offsetof(RxpGpsDataBlock, waypointName)}});
+    }
+    if (inputs.fsGps)
+        host.registerBlock(kFsGpsBlockName, NamedBlock{.data = inputs.fsGps.get(), .bytes = sizeof(FsGpsDataBlock), .textFields = {}});
+}
+
+void runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) {
+    auto onePass = [&] {
+        host.pass(gauge);
+        if (inputs.ticksPerPass != 0.0) {
+            host.variables().setFloat(TICK18, host.variables().number(TICK18) + inputs.ticksPerPass);
+        }
+    };
+    for (int i = 0; i < inputs.passes; ++i) onePass();
+    for (Click click : inputs.clicks) {
+        if (!click.control.empty()) {
+            const std::vector<std::string> here = controlsIn(mouseAreaBoxes(gauge.info()));
+            const auto control = scenario::controlByName(click.control);
+            const bool found = control && std::any_of(here.begin(), here.end(), [&](const std::string& n) { return n == control->name; });
+            if (!found)
+                throw UsageError("--click: gauge " + gauge.name() + " has no control '" + click.control + "'" +
+                                 (here.empty() ? " (it has no bezel controls)" : " (it has " + joined(here) + ")"));
+            click.x = control->x;
+            click.y = control->y;
+            click.bits = control->bits;
+        }
+        host.click(gauge, click.x, click.y, click.bits);
+        for (int r = 0; r < click.repeats; ++r) host.click(gauge, click.x, click.y, click.bits | MOUSE_DOWN_REPEAT);
+        onePass();
+    }
+}
+
 void applyInputs(PanelHost& host, ManualInputs& inputs) {
     for (const auto& [token, value] : inputs.tokens) {
         if (auto error = host.variables().setParsed(token, value)) throw UsageError("--set: " + *error);
@@ -245,6 +286,15 @@ std::vector<FaceBox> mouseAreaBoxes(const GAUGEHDR& gauge) {
         if (r.kind == MOUSE_RECT_EOL) break;
         // A parent of 0, 0, 0, 0 covers the whole gauge; it is not a control of its own.
         if (r.kind == MOUSE_RECT_CHILD) boxes.push_back(FaceBox{r.box.x, r.box.y, r.box.width, r.box.height});
+    }
+    return boxes;
+}
+
+std::vector<FaceBox> mouseAreaBoxes(const GaugeInfo& gauge) {
+    std::vector<FaceBox> boxes;
+    for (const MouseArea& r : gauge.areas) {
+        if (r.kind == MOUSE_RECT_EOL) break;
+        if (r.kind == MOUSE_RECT_CHILD) boxes.push_back(FaceBox{r.x, r.y, r.width, r.height});
     }
     return boxes;
 }

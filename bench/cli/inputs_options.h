@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/host/panel_host.h"
+#include "bench/host/panel.h"
 #include "bench/sim/gps_blocks.h"
 
 namespace bench {
@@ -40,9 +40,12 @@ public:
 
 // Takes one option at args[i] (and its value); returns false when the option is not one of these.
 bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInputs& inputs);
-// Sets tokens, blocks and failures on the host.
-void applyInputs(PanelHost& host, ManualInputs& inputs);
+// Sets tokens, blocks and failures on the panel.
+void applyInputs(Panel& panel, ManualInputs& inputs);
 // Runs the passes and clicks on a placed gauge: the passes, then each click followed by a pass.
+void runInputs(Panel& panel, Gauge& gauge, ManualInputs& inputs);
+// The same straight on the in-process host (tests of the .so modules).
+void applyInputs(PanelHost& host, ManualInputs& inputs);
 void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs);
 
 std::string inputOptionsHelp();
@@ -55,5 +58,6 @@ struct FaceBox {
 std::vector<std::string> controlsIn(const std::vector<FaceBox>& areas);
 // A gauge's mouse areas as boxes.
 std::vector<FaceBox> mouseAreaBoxes(const GAUGEHDR& gauge);
+std::vector<FaceBox> mouseAreaBoxes(const GaugeInfo& gauge);
 
 }  // namespace bench

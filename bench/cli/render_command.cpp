@@ -68,11 +68,11 @@ int renderCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (render.modulePath.empty()) throw UsageError("name a module file");
     if (render.output.empty()) throw UsageError("name the PNG to write with -o FILE");
 
-    PanelHost host;
-    ModuleFile& module = host.load(render.modulePath);
-    applyInputs(host, inputs);
-    GaugeInstance& gauge = host.place(module, inputs.gauge);
-    runInputs(host, gauge, inputs);
+    Panel panel;
+    Module& module = panel.load(render.modulePath);
+    applyInputs(panel, inputs);
+    Gauge& gauge = panel.place(module, inputs.gauge);
+    runInputs(panel, gauge, inputs);
 
     const std::unique_ptr<BitmapSource> bitmaps = bitmapSourceFor(module);
     if (render.widthPx == 0) std::tie(render.widthPx, render.heightPx) = faceSize(gauge.lastFrame(), *bitmaps);
@@ -84,8 +84,9 @@ int renderCommand(const std::vector<std::string>& args, std::ostream& out) {
         << ", picture " << image.width() << " x " << image.height() << "\n";
     for (const FontChoice& font : notes.fonts) out << "font " << describe(font) << "\n";
     for (const std::string& skipped : notes.skipped) out << "not drawn: " << skipped << "\n";
-    for (const std::string& problem : host.problems()) out << "problem: " << problem << "\n";
-    return host.problems().empty() ? 0 : 1;
+    const std::vector<std::string> problems = panel.problems();
+    for (const std::string& problem : problems) out << "problem: " << problem << "\n";
+    return problems.empty() ? 0 : 1;
 }
 
 }  // namespace bench

@@ -349,8 +349,9 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
             << ")\n";
         out << "  animation      " << (outDir / "animation.gif").string() << "\n";
     }
-    for (const std::string& problem : flight.host().problems()) out << "  problem: " << problem << "\n";
-    return flight.host().problems().empty() ? 0 : 1;
+    const std::vector<std::string> problems = flight.host().problems();
+    for (const std::string& problem : problems) out << "  problem: " << problem << "\n";
+    return problems.empty() ? 0 : 1;
 }
 
 }  // namespace bench

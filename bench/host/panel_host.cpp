@@ -58,15 +58,25 @@ PanelHost::PanelHost() {
 
 PanelHost::~PanelHost() {
     gauges_.clear();  // each runs its kill routine
-    for (auto& module : modules_) module->linkage()->moduleDeinit();
+    for (auto& module : modules_) {
+        enter(module.get(), nullptr, "module deinit routine");
+        module->linkage()->moduleDeinit();
+    }
+    leave();
     modules_.clear();
     activeHost = nullptr;
+}
+
+void PanelHost::enter(const ModuleFile* module, const GAUGEHDR* gauge, const char* routine, int area) {
+    calling_ = CallSite{.module = module, .gauge = gauge, .element = -1, .area = area, .routine = routine, .service = nullptr};
 }
 
 ModuleFile& PanelHost::load(const std::filesystem::path& file) {
     auto module = std::make_unique<ModuleFile>(file);
     module->importTable()->panels = &table_;
+    enter(module.get(), nullptr, "module init routine");
     module->linkage()->moduleInit();
+    leave();
     modules_.push_back(std::move(module));
     return *modules_.back();
 }
@@ -93,11 +103,17 @@ void PanelHost::setFailure(int32_t key, bool inEffect) {
 
 const Frame& PanelHost::pass(GaugeInstance& gauge) {
     GAUGEHDR* d = gauge.descriptor_;
+    enter(&gauge.module_, d, "update routine");
     d->update();
-    if (d->serviceCallback) d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0);
+    if (d->serviceCallback) {
+        enter(&gauge.module_, d, "gauge callback (PANEL_SERVICE_PRE_DRAW)");
+        d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0);
+    }
     gauge.frame_.gauge = d->name;
     plotting_ = &gauge.frame_;
+    enter(&gauge.module_, d, "draw routine");
     d->draw();
+    leave();
     plotting_ = nullptr;
     return gauge.frame_;
 }
@@ -119,7 +135,9 @@ ClickResult PanelHost::click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_
         record.userData = gauge.descriptor_;
         record.rect = &rect;
         result.area = static_cast<int>(i);
+        enter(&gauge.module_, gauge.descriptor_, "mouse handler", static_cast<int>(i));
         result.returned = rect.handler(&record.relativePoint, mouseEvent);
+        leave();
         break;
     }
     return result;
@@ -170,21 +188,31 @@ void PanelHost::installElements(ELEMENT_HEADER* root) {
 }
 
 void PanelHost::updateElements(ELEMENT_HEADER* root) {
-    for (const ChainLink& link : chain(root)) updateElement(link.element, *link.state);
+    const std::vector<ChainLink>& links = chain(root);
+    const char* routine = calling_.routine;
+    for (size_t i = 0; i < links.size(); ++i) {
+        calling_.element = static_cast<int>(i);
+        updateElement(links[i].element, *links[i].state);
+    }
+    calling_.element = -1;
+    calling_.routine = routine;
 }
 
 void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
     state.lookups = 0;
     current_ = &state;
-    auto axis = [this](SimVar& source, auto callback, auto* self) {
+    auto axis = [this](SimVar& source, auto callback, auto* self, const char* routine) {
         refresh(source);
-        if (callback) return callback(self);
+        if (callback) {
+            calling_.routine = routine;
+            return callback(self);
+        }
         return source.token != 0 ? source.value.number : 0.0;
     };
     switch (element->kind) {
         case ELEMENT_KIND_NEEDLE: {
             auto* e = reinterpret_cast<ELEMENT_NEEDLE*>(element);
-            state.results[0] = axis(e->source, e->updateCallback, e);
+            state.results[0] = axis(e->source, e->updateCallback, e, "needle callback");
             break;
         }
         case ELEMENT_KIND_STRING: {
@@ -195,25 +223,26 @@ void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
                 state.buffer[0] = '\0';
             }
             e->text = state.buffer.data();
+            calling_.routine = "string callback";
             if (e->updateCallback) state.results[0] = e->updateCallback(e);
             break;
         }
         case ELEMENT_KIND_SLIDER: {
             auto* e = reinterpret_cast<ELEMENT_SLIDER*>(element);
-            state.results[0] = axis(e->sourceX, e->updateXCallback, e);
-            state.results[1] = axis(e->sourceY, e->updateYCallback, e);
+            state.results[0] = axis(e->sourceX, e->updateXCallback, e, "slider x callback");
+            state.results[1] = axis(e->sourceY, e->updateYCallback, e, "slider y callback");
             break;
         }
         case ELEMENT_KIND_ICON: {
             auto* e = reinterpret_cast<ELEMENT_ICON*>(element);
-            state.results[0] = axis(e->source, e->updateCallback, e);
+            state.results[0] = axis(e->source, e->updateCallback, e, "icon callback");
             break;
         }
         case ELEMENT_KIND_SPRITE: {
             auto* e = reinterpret_cast<ELEMENT_SPRITE*>(element);
-            state.results[0] = axis(e->sourceX, e->updateXCallback, e);
-            state.results[1] = axis(e->sourceY, e->updateYCallback, e);
-            state.results[2] = axis(e->sourceRotation, e->updateRotationCallback, e);
+            state.results[0] = axis(e->sourceX, e->updateXCallback, e, "sprite x callback");
+            state.results[1] = axis(e->sourceY, e->updateYCallback, e, "sprite y callback");
+            state.results[2] = axis(e->sourceRotation, e->updateRotationCallback, e, "sprite rotation callback");
             break;
         }
         default:
@@ -330,6 +359,23 @@ void PanelHost::plotElements(ELEMENT_HEADER* root) {
 
 // ---- services ------------------------------------------------------------------------------
 
+namespace {
+
+// Marks the service a module is calling for as long as the call lasts.
+class ServiceScope {
+public:
+    ServiceScope(CallSite& site, const char* service) : site_(site), outer_(site.service) { site_.service = service; }
+    ~ServiceScope() { site_.service = outer_; }
+    ServiceScope(const ServiceScope&) = delete;
+    ServiceScope& operator=(const ServiceScope&) = delete;
+
+private:
+    CallSite& site_;
+    const char* outer_;
+};
+
+}  // namespace
+
 void PANEL_STDCALL PanelHost::serviceQuery(ELEMENT_HEADER*) {}
 
 void PANEL_STDCALL PanelHost::serviceInstall(ELEMENT_HEADER* root, void*) { host().installElements(root); }
@@ -348,6 +394,7 @@ void PANEL_STDCALL PanelHost::serviceKill(ELEMENT_HEADER*) {}
 
 uint32_t PANEL_STDCALL PanelHost::serviceTriggerKeyEvent(uint32_t eventId, uint32_t value) {
     PanelHost& h = host();
+    const ServiceScope scope(h.calling_, "trigger_key_event");
     const KeyEvent event{eventId, value};
     h.keyEvents_.push_back(event);
     if (h.keyListener_) h.keyListener_(event);
@@ -357,6 +404,7 @@ uint32_t PANEL_STDCALL PanelHost::serviceTriggerKeyEvent(uint32_t eventId, uint3
 void PANEL_STDCALL PanelHost::serviceInitializeVarByName(SimVar* var, const char* name) {
     if (!var) return;
     PanelHost& h = host();
+    const ServiceScope scope(h.calling_, "initialize_var_by_name");
     var->pointer = nullptr;
     if (!name) return;
     auto it = h.blocks_.find(name);
@@ -366,6 +414,7 @@ void PANEL_STDCALL PanelHost::serviceInitializeVarByName(SimVar* var, const char
 void PANEL_STDCALL PanelHost::serviceLookupVar(SimVar* var) {
     if (!var) return;
     PanelHost& h = host();
+    const ServiceScope scope(h.calling_, "lookup_var");
     ++h.lookupCount_;
     if (h.current_) ++h.current_->lookups;
     h.variables_.fill(*var);
@@ -375,12 +424,21 @@ void PANEL_STDCALL PanelHost::serviceLookupVar(SimVar* var) {
 
 GaugeInstance::GaugeInstance(PanelHost& host, ModuleFile& module, GAUGEHDR* descriptor)
     : host_(host), module_(module), descriptor_(descriptor) {
+    host_.enter(&module_, descriptor_, "query routine");
     descriptor_->query();
+    host_.enter(&module_, descriptor_, "install routine");
     descriptor_->install(module.nativeHandle());
+    host_.enter(&module_, descriptor_, "initialize routine");
     descriptor_->initialize();
+    host_.enter(&module_, descriptor_, "generate routine");
     descriptor_->generate(0);
+    host_.leave();
 }
 
-GaugeInstance::~GaugeInstance() { descriptor_->kill(); }
+GaugeInstance::~GaugeInstance() {
+    host_.enter(&module_, descriptor_, "kill routine");
+    descriptor_->kill();
+    host_.leave();
+}
 
 }  // namespace bench

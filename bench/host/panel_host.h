@@ -33,6 +33,18 @@ struct ClickResult {
 
 class GaugeInstance;
 
+// What of a module runs at this moment, for a report of a call that crashed or did not return.
+// Plain words and pointers to static text, so that another thread can read them while the call
+// hangs.
+struct CallSite {
+    const ModuleFile* module = nullptr;
+    const GAUGEHDR* gauge = nullptr;
+    int element = -1;               // position in the gauge's chain, -1 for none
+    int area = -1;                  // mouse-area record, -1 for none
+    const char* routine = nullptr;  // "module init", "string callback", ...; null: no module code runs
+    const char* service = nullptr;  // the panel service the module is calling, or null
+};
+
 class PanelHost {
 public:
     PanelHost();
@@ -67,6 +79,8 @@ public:
     ClickResult click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_t mouseEvent);
 
     uint64_t lookupCount() const { return lookupCount_; }
+    // What runs now (a routine of which module, gauge and element), for crash and hang reports.
+    const CallSite& calling() const { return calling_; }
     // Problems the host saw in what a module did (a text past its character count, a broken
     // chain); empty when all was well.
     const std::vector<std::string>& problems() const { return problems_; }
@@ -101,6 +115,8 @@ private:
     const std::vector<ChainLink>& chain(ELEMENT_HEADER* root);
     void installElements(ELEMENT_HEADER* root);
     void updateElements(ELEMENT_HEADER* root);
+    void enter(const ModuleFile* module, const GAUGEHDR* gauge, const char* routine, int area = -1);
+    void leave() { calling_ = CallSite{}; }
     void plotElements(ELEMENT_HEADER* root);
     void updateElement(ELEMENT_HEADER* element, ElementState& state);
     void describe(ELEMENT_HEADER* element, int index, ElementState& state, ElementFrame& f);
@@ -118,6 +134,7 @@ private:
     std::map<ELEMENT_HEADER*, std::vector<ChainLink>> chains_;
     std::vector<std::string> problems_;
     uint64_t lookupCount_ = 0;
+    CallSite calling_;
     ElementState* current_ = nullptr;  // element whose callback runs now
     Frame* plotting_ = nullptr;        // the frame the draw pass fills
     Frame scratchFrame_;               // for a draw outside pass()

@@ -7,29 +7,59 @@
 
 namespace bench {
 
+// The slot of a token about to take a value of `kind`; a change of kind is a change.
+VariableStore::Slot& VariableStore::changing(int32_t token, ValueKind kind) {
+    auto [it, added] = slots_.try_emplace(token);
+    Slot& slot = it->second;
+    if (added || slot.kind != kind) {
+        slot.kind = kind;
+        slot.revision = ++revision_;
+    }
+    return slot;
+}
+
 void VariableStore::setFloat(int32_t token, double value) {
-    Slot& slot = slots_[token];
-    slot.kind = ValueKind::Float;
-    slot.number = value;
+    Slot& slot = changing(token, ValueKind::Float);
+    // Bit for bit, so that a NaN written again is no change and -0 after 0 is one.
+    if (std::memcmp(&slot.number, &value, sizeof value) != 0) {
+        slot.number = value;
+        slot.revision = ++revision_;
+    }
 }
 
 void VariableStore::setWord(int32_t token, uint32_t value) {
-    Slot& slot = slots_[token];
-    slot.kind = tokenKind(token) == ValueKind::Flags ? ValueKind::Flags : ValueKind::Enumeration;
-    slot.word = value;
+    Slot& slot = changing(token, tokenKind(token) == ValueKind::Flags ? ValueKind::Flags : ValueKind::Enumeration);
+    if (slot.word != value) {
+        slot.word = value;
+        slot.revision = ++revision_;
+    }
 }
 
 void VariableStore::setText(int32_t token, std::string text) {
-    Slot& slot = slots_[token];
-    slot.kind = ValueKind::Text;
-    slot.nullText = false;
-    if (slot.text != text) slot.text = std::move(text);
+    Slot& slot = changing(token, ValueKind::Text);
+    if (slot.nullText || slot.text != text) {
+        slot.nullText = false;
+        slot.text = std::move(text);
+        slot.revision = ++revision_;
+    }
 }
 
 void VariableStore::setNullText(int32_t token) {
+    Slot& slot = changing(token, ValueKind::Text);
+    if (!slot.nullText) {
+        slot.nullText = true;
+        slot.revision = ++revision_;
+    }
+}
+
+void VariableStore::setSlot(int32_t token, const Slot& value) {
     Slot& slot = slots_[token];
-    slot.kind = ValueKind::Text;
-    slot.nullText = true;
+    slot.kind = value.kind;
+    slot.number = value.number;
+    slot.word = value.word;
+    slot.nullText = value.nullText;
+    if (slot.text != value.text) slot.text = value.text;
+    slot.revision = ++revision_;
 }
 
 std::optional<std::string> VariableStore::setParsed(int32_t token, const std::string& text) {

@@ -29,15 +29,31 @@ public:
     // Writes the token's value into a module's variable record, as lookup_var does.
     void fill(SimVar& var) const;
 
-private:
+    // One token's value as stored, in its kind.
     struct Slot {
         ValueKind kind = ValueKind::Float;
         double number = 0.0;
         uint32_t word = 0;
         bool nullText = false;
         std::string text;  // stable storage: the module reads the pointer in place
+        uint64_t revision = 0;  // the store's revision when the value last changed
     };
+    // Copying the store elsewhere (the gauge host process): every setter that changes a value
+    // advances the store's revision; `changedSince(r)` gives each token changed after revision r.
+    uint64_t revision() const { return revision_; }
+    template <typename F>
+    void forEachChangedSince(uint64_t revision, F&& visit) const {
+        for (const auto& [token, slot] : slots_) {
+            if (slot.revision > revision) visit(token, slot);
+        }
+    }
+    // Takes a value copied from another store as it is (kind included).
+    void setSlot(int32_t token, const Slot& value);
+
+private:
+    Slot& changing(int32_t token, ValueKind kind);
     std::map<int32_t, Slot> slots_;
+    uint64_t revision_ = 0;
 };
 
 }  // namespace bench

@@ -169,11 +169,17 @@ IndexedBitmap FolderBitmapSource::load(int32_t id) const {
     return readBmp(file);
 }
 
-std::string ResourceBitmapSource::describe() const { return module_.path().string() + " (resources)"; }
+ResourceBitmapSource::ResourceBitmapSource(const ModuleFile& module)
+    : path_(module.path()), read_([&module](int32_t id) { return module.bitmapResource(id); }) {}
+
+ResourceBitmapSource::ResourceBitmapSource(const Module& module)
+    : path_(module.path()), read_([&module](int32_t id) { return module.bitmapResource(id); }) {}
+
+std::string ResourceBitmapSource::describe() const { return path_.string() + " (resources)"; }
 
 IndexedBitmap ResourceBitmapSource::load(int32_t id) const {
     checkId(id, describe());
-    const std::vector<uint8_t> bytes = module_.bitmapResource(id);
+    const std::vector<uint8_t> bytes = read_(id);
     if (bytes.empty())
         throw std::runtime_error(describe() + ": no bitmap resource " + bitmapIdText(id));
     return parseBmp(bytes, describe() + " bitmap " + bitmapIdText(id));
@@ -194,6 +200,15 @@ std::unique_ptr<BitmapSource> bitmapSourceFor(const ModuleFile& module) {
     const std::filesystem::path folder = FolderBitmapSource::folderBeside(module.path());
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return std::make_unique<FolderBitmapSource>(folder);
+    return std::make_unique<ResourceBitmapSource>(module);
+}
+
+std::unique_ptr<BitmapSource> bitmapSourceFor(const Module& module) {
+    if (module.kind() == ModuleKind::SharedObject) {
+        const std::filesystem::path folder = FolderBitmapSource::folderBeside(module.path());
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) return std::make_unique<FolderBitmapSource>(folder);
+    }
     return std::make_unique<ResourceBitmapSource>(module);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "bench/host/module_file.h"
+#include "bench/host/panel.h"
 #include "bench/render/bmp_reader.h"
 
 namespace bench {
@@ -72,18 +74,21 @@ private:
     std::filesystem::path folder_;
 };
 
-// The module's bitmaps as ModuleFile gives them: its BITMAP resources on Windows, the build's
-// folder beside it on Linux.
+// The module's bitmaps as the module gives them: a .gau's BITMAP resources (read by the Windows
+// resource functions, in the gauge host process under Wine on Linux), the build's folder beside
+// a .so.
 class ResourceBitmapSource : public BitmapSource {
 public:
-    explicit ResourceBitmapSource(const ModuleFile& module) : module_(module) {}
+    explicit ResourceBitmapSource(const ModuleFile& module);
+    explicit ResourceBitmapSource(const Module& module);
     std::string describe() const override;
 
 protected:
     IndexedBitmap load(int32_t id) const override;
 
 private:
-    const ModuleFile& module_;
+    std::filesystem::path path_;
+    std::function<std::vector<uint8_t>(int32_t)> read_;
 };
 
 // Bitmaps put in by hand: small pictures for tests and tools.
@@ -101,6 +106,9 @@ private:
 
 // The folder beside the module when it exists, its resources otherwise.
 std::unique_ptr<BitmapSource> bitmapSourceFor(const ModuleFile& module);
+// A .gau's own resources, always (the build lays a folder beside it too, which is not what the
+// simulator reads); for a .so as above.
+std::unique_ptr<BitmapSource> bitmapSourceFor(const Module& module);
 
 // "0x1010".
 std::string bitmapIdText(int32_t id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 
 #include "bench/render/bmp_reader.h"
@@ -23,10 +24,9 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 
 // The gauge's own face: the size of its root element's bitmap, or a square of its default size.
-std::pair<int, int> faceSize(const ModuleFile& module, GAUGEHDR* descriptor) {
-    const ELEMENT_HEADER* root = descriptor->elementList ? descriptor->elementList[0] : nullptr;
-    if (root != nullptr && root->bitmapId >= 0) {
-        const std::vector<uint8_t> bytes = module.bitmapResource(root->bitmapId);
+std::pair<int, int> faceSize(const Module& module, const GaugeInfo& gauge) {
+    if (gauge.rootBitmapId >= 0) {
+        const std::vector<uint8_t> bytes = module.bitmapResource(gauge.rootBitmapId);
         if (!bytes.empty()) {
             try {
                 const IndexedBitmap face = parseBmp(bytes, module.path().string());
@@ -36,24 +36,53 @@ std::pair<int, int> faceSize(const ModuleFile& module, GAUGEHDR* descriptor) {
             }
         }
     }
-    const int side = std::clamp(static_cast<int>(descriptor->sizeXMm), 1, kMaxPanelSidePx);
+    const int side = std::clamp(static_cast<int>(gauge.sizeXMm), 1, kMaxPanelSidePx);
     return {side, side};
+}
+
+const char* extensionOf(ModuleKind kind) { return kind == ModuleKind::WindowsDll ? ".gau" : ".so"; }
+
+// <dir>/<name><extension>, else a file of that name in another case (the simulator finds modules
+// without regard to case, as Windows file names are).
+std::optional<std::filesystem::path> findFile(const std::filesystem::path& dir, const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path file = dir / name;
+    if (std::filesystem::is_regular_file(file, ec)) return file;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (sameName(entry.path().filename().string(), name) && entry.is_regular_file(ec)) return entry.path();
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> moduleFile(const std::filesystem::path& gaugesDir, const std::string& module) {
-    for (const char* extension : {".so", ".gau"}) {
-        const std::filesystem::path file = gaugesDir / (module + extension);
-        if (std::filesystem::is_regular_file(file)) return file;
+GaugeFolder gaugeFolder(const std::filesystem::path& option) {
+    const std::string text = option.string();
+    for (ModuleKind kind : {ModuleKind::SharedObject, ModuleKind::WindowsDll}) {
+        const std::string prefix = std::string(extensionOf(kind) + 1) + ":";
+        if (text.rfind(prefix, 0) == 0) return GaugeFolder{.dir = text.substr(prefix.size()), .kind = kind};
     }
-    // The simulator finds modules without regard to case (Windows file names).
-    std::error_code ec;
-    for (const char* extension : {".so", ".gau"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(gaugesDir, ec))
-            if (sameName(entry.path().filename().string(), module + extension) && entry.is_regular_file(ec)) return entry.path();
+    return GaugeFolder{.dir = option, .kind = std::nullopt};
+}
+
+std::string moduleFileNames(const GaugeFolder& folder, const std::string& module) {
+    if (folder.kind) return module + extensionOf(*folder.kind);
+    return module + ".so or " + module + ".gau";
+}
+
+std::optional<std::filesystem::path> moduleFile(const GaugeFolder& folder, const std::string& module) {
+    std::vector<std::filesystem::path> found;
+    for (ModuleKind kind : {ModuleKind::SharedObject, ModuleKind::WindowsDll}) {
+        if (folder.kind && *folder.kind != kind) continue;
+        if (auto file = findFile(folder.dir, module + extensionOf(kind))) found.push_back(*file);
     }
-    return std::nullopt;
+    if (found.size() > 1) {
+        const std::string dir = folder.dir.string();
+        throw PanelConfigError(dir + " has both " + found[0].filename().string() + " and " + found[1].filename().string() +
+                               ": say which with --gauges so:" + dir + " (the Linux build) or --gauges gau:" + dir +
+                               " (the Windows build, under Wine)");
+    }
+    if (found.empty()) return std::nullopt;
+    return found.front();
 }
 
 Flight::Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup)
@@ -89,25 +118,34 @@ void Flight::setUp(const PanelConfig& panel, const std::filesystem::path& gauges
 }
 
 void Flight::placeGauges(const PanelConfig& panel, const std::filesystem::path& gaugesDir) {
-    std::map<std::string, ModuleFile*> loaded;
+    const GaugeFolder folder = gaugeFolder(gaugesDir);
+    std::map<std::string, Module*> loaded;
     std::map<std::string, int> seen;
     for (const PanelWindow& window : panel.windows) {
         for (const GaugePlacement& p : window.gauges) {
             const std::string where = panel.source + ":" + std::to_string(p.line) + ": " + p.key + ": ";
-            if (!loaded.count(p.module) && !moduleFile(gaugesDir, p.module)) {
+            std::optional<std::filesystem::path> file;
+            if (!loaded.count(p.module)) {
+                try {
+                    file = moduleFile(folder, p.module);
+                } catch (const PanelConfigError& e) {
+                    throw PanelConfigError(where + e.what());
+                }
+            }
+            if (!loaded.count(p.module) && !file) {
                 // Another maker's gauge: its place is kept and shown.
-                warnings_.push_back(where + p.module + "!" + p.gauge + " is drawn as a placeholder (no module " + p.module +
-                                    ".so or " + p.module + ".gau in " + gaugesDir.string() + ")");
+                warnings_.push_back(where + p.module + "!" + p.gauge + " is drawn as a placeholder (no module " +
+                                    moduleFileNames(folder, p.module) + " in " + folder.dir.string() + ")");
                 const int w = p.width.value_or(kPlaceholderSidePx);
                 placeholders_.push_back(PlaceholderGauge{.name = p.module + "!" + p.gauge, .panelX = p.x, .panelY = p.y,
                                                          .widthPx = w, .heightPx = p.height.value_or(w), .line = p.line});
                 continue;
             }
-            ModuleFile*& module = loaded[p.module];
-            if (module == nullptr) module = &host_.load(*moduleFile(gaugesDir, p.module));
+            Module*& module = loaded[p.module];
+            if (module == nullptr) module = &host_.load(*file);
             if (module->gauge(p.gauge) == nullptr) {
                 std::string names;
-                for (GAUGEHDR* g : module->gauges()) names += (names.empty() ? "" : ", ") + std::string(g->name);
+                for (const GaugeInfo& g : module->gauges()) names += (names.empty() ? "" : ", ") + g.name;
                 throw PanelConfigError(where + module->path().string() + " has no gauge '" + p.gauge +
                                        "' (it has " + names + ")");
             }
@@ -116,8 +154,8 @@ void Flight::placeGauges(const PanelConfig& panel, const std::filesystem::path& 
             g.instance = &host_.place(*module, p.gauge);
             const int n = ++seen[g.instance->name()];
             g.label = n == 1 ? g.instance->name() : g.instance->name() + "#" + std::to_string(n);
-            std::tie(g.faceWidthPx, g.faceHeightPx) = faceSize(*module, g.instance->descriptor());
-            const uint32_t defaultWidth = g.instance->descriptor()->sizeXMm;
+            std::tie(g.faceWidthPx, g.faceHeightPx) = faceSize(*module, g.instance->info());
+            const uint32_t defaultWidth = g.instance->info().sizeXMm;
             g.widthPx = p.width.value_or(defaultWidth > 0 ? std::min<int>(defaultWidth, kMaxPanelSidePx) : g.faceWidthPx);
             g.heightPx = p.height.value_or(
                 std::max(1, static_cast<int>(static_cast<double>(g.widthPx) * g.faceHeightPx / g.faceWidthPx + 0.5)));
@@ -222,7 +260,10 @@ void Flight::runPasses() {
     store.setFloat(TICK18, static_cast<double>(ticks_));
     syncBlocks();
     syncFailures();
-    for (PanelGauge& g : gauges_) host_.pass(*g.instance);
+    std::vector<Gauge*> passing;
+    passing.reserve(gauges_.size());
+    for (PanelGauge& g : gauges_) passing.push_back(g.instance);
+    host_.passAll(passing);
     host_.clearKeyEvents();  // the flight keeps its own log
 }
 
@@ -231,8 +272,14 @@ void Flight::syncBlocks() {
         void* block = world_->namedBlock(name);
         auto [it, added] = registered_.try_emplace(name, nullptr);
         if (!added && it->second == block) continue;
-        if (block != nullptr) host_.registerBlock(name, block);
-        else host_.unregisterBlock(name);
+        if (block == nullptr) {
+            host_.unregisterBlock(name);
+        } else if (name == std::string(kRxpGpsBlockName)) {
+            host_.registerBlock(name, NamedBlock{.data = block, .bytes = sizeof(RxpGpsDataBlock),
+                                                 .textFields = {offsetof(RxpGpsDataBlock, waypointName)}});
+        } else {
+            host_.registerBlock(name, NamedBlock{.data = block, .bytes = sizeof(FsGpsDataBlock), .textFields = {}});
+        }
         it->second = block;
     }
 }

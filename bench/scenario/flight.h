@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/host/panel_host.h"
+#include "bench/host/panel.h"
 #include "bench/render/rgb_bmp.h"
 #include "bench/scenario/controls.h"
 #include "bench/scenario/panel_cfg.h"
@@ -29,7 +29,7 @@ using sim::kTicksPerSecond;  // the gauges' update rate
 struct PanelGauge {
     GaugePlacement placement;
     std::string label;            // "ehsi", or "ehsi#2" for the second of that name
-    GaugeInstance* instance = nullptr;
+    Gauge* instance = nullptr;
     int panelX = 0, panelY = 0;   // top-left corner on the whole panel (windows side by side)
     int widthPx = 0, heightPx = 0;
     int faceWidthPx = 0, faceHeightPx = 0;  // the gauge's own face, before scaling
@@ -65,7 +65,8 @@ struct TimedKeyEvent {
 
 class Flight {
 public:
-    // Loads each module named by the panel from `gaugesDir` (<module>.so, or .gau) once, places
+    // Loads each module named by the panel from `gaugesDir` (<module>.so or .gau, see gaugeFolder;
+    // a .gau runs in the gauge host process) once, places
     // the gauges and builds the world. A module that is not in the folder becomes a placeholder
     // with a warning. Throws PanelConfigError for a gauge that one of the modules does not have or
     // a panel without any gauge of the folder, ModuleError for a broken module, sim::SetupError
@@ -96,8 +97,8 @@ public:
     sim::World& world() { return *world_; }
     const sim::World& world() const { return *world_; }
     const std::shared_ptr<sim::World>& sharedWorld() const { return world_; }
-    PanelHost& host() { return host_; }
-    const PanelHost& host() const { return host_; }
+    Panel& host() { return host_; }
+    const Panel& host() const { return host_; }
     const std::vector<PanelGauge>& gauges() const { return gauges_; }
     const std::vector<PlaceholderGauge>& placeholders() const { return placeholders_; }
     const std::vector<PanelWindowArea>& windows() const { return windows_; }
@@ -117,7 +118,7 @@ private:
     void syncBlocks();
     void syncFailures();
 
-    PanelHost host_;
+    Panel host_;
     std::shared_ptr<sim::World> world_;
     std::vector<PanelGauge> gauges_;
     std::vector<PlaceholderGauge> placeholders_;
@@ -130,7 +131,19 @@ private:
     int panelWidthPx_ = 0, panelHeightPx_ = 0;
 };
 
-// The module file for a module name: <dir>/<name>.so, else <dir>/<name>.gau; nothing when neither exists.
-std::optional<std::filesystem::path> moduleFile(const std::filesystem::path& gaugesDir, const std::string& module);
+// Where the modules of a panel come from: a folder, and which build's files to take there. The
+// option's text is the folder, or `so:` or `gau:` and the folder.
+struct GaugeFolder {
+    std::filesystem::path dir;
+    std::optional<ModuleKind> kind;  // nothing: whichever of <module>.so and <module>.gau is there
+};
+GaugeFolder gaugeFolder(const std::filesystem::path& option);
+
+// The module file for a module name: <dir>/<name>.so or <dir>/<name>.gau (in any case of the
+// letters); nothing when there is none of the kind asked for. Throws PanelConfigError when both
+// are there and the folder does not say which.
+std::optional<std::filesystem::path> moduleFile(const GaugeFolder& folder, const std::string& module);
+// "tovrel.so or tovrel.gau", or the one name the folder asks for.
+std::string moduleFileNames(const GaugeFolder& folder, const std::string& module);
 
 }  // namespace bench::scenario

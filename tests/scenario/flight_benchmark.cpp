@@ -79,7 +79,7 @@ public:
 
 private:
     uint64_t everyTicks_;
-    std::map<const bench::GaugeInstance*, std::unique_ptr<bench::BitmapSource>> sources_;
+    std::map<const bench::Gauge*, std::unique_ptr<bench::BitmapSource>> sources_;
     uint64_t drawn_ = 0;
 };
 

@@ -1,0 +1,418 @@
+#include "gauge_host_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "element_names.h"
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+using namespace gauge_host;
+using Clock = std::chrono::steady_clock;
+
+// The first start of Wine on a machine creates its prefix, which takes a while.
+constexpr double kStartTimeoutS = 180.0;
+// Beyond the child's own watchdog: the bench waits this much longer before it gives up on a
+// child that cannot even report its hang.
+constexpr double kReplyGraceS = 10.0;
+constexpr double kQuitTimeoutS = 10.0;
+constexpr size_t kLengthBytes = 4;
+
+std::string signalText(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return std::string("signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "status " + std::to_string(status);
+}
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end the bench: the signal
+// is held back for the write, and one it raised is taken before it is let through again.
+ssize_t writeWithoutSigpipe(int fd, const uint8_t* data, size_t size) {
+    sigset_t pipeOnly, previous;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    const bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    ssize_t written;
+    do {
+        written = ::write(fd, data, size);
+    } while (written < 0 && errno == EINTR);
+    const int writeError = errno;
+    if (written < 0 && writeError == EPIPE && !wasPending) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeOnly, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = writeError;
+    return written;
+}
+
+std::string environmentEntry(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return std::string(name) + "=" + (value ? value : fallback);
+}
+
+}  // namespace
+
+std::string elementName(const std::string& gauge, int index) {
+    const std::vector<std::string>* names = gauge == "ehsi"     ? &ehsiElementNames()
+                                            : gauge == "Tovrel" ? &tovrelElementNames()
+                                                                : nullptr;
+    if (!names || index < 0 || static_cast<size_t>(index) >= names->size()) return "";
+    return (*names)[index];
+}
+
+GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std::string& wine, double callTimeoutS)
+    : command_(wine + " " + program.string()), callTimeoutS_(callTimeoutS) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(program, error))
+        throw GaugeHostError("no gauge host program at " + program.string() +
+                             " (build the win32 preset: scripts/build.sh win32)");
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) throw GaugeHostError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        throw GaugeHostError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+
+    // Wine quiet, and no offer to install .NET or a browser engine when it makes a prefix.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "WINEDEBUG=", 10) != 0 && std::strncmp(*e, "WINEDLLOVERRIDES=", 17) != 0) env.emplace_back(*e);
+    }
+    env.push_back(environmentEntry("WINEDEBUG", "-all"));
+    env.push_back(environmentEntry("WINEDLLOVERRIDES", "mscoree,mshtml="));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::ostringstream timeout;
+    timeout << callTimeoutS;
+    std::string wineArg = wine, programArg = program.string(), timeoutOption = "--call-timeout", timeoutArg = timeout.str();
+    char* argv[] = {wineArg.data(), programArg.data(), timeoutOption.data(), timeoutArg.data(), nullptr};
+    const int spawned = posix_spawnp(&pid_, wine.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    if (spawned != 0) {
+        pid_ = -1;
+        close(toChild_);
+        close(fromChild_);
+        toChild_ = fromChild_ = -1;
+        throw GaugeHostError("cannot start the gauge host process (" + command_ + "): " + std::strerror(spawned) +
+                             (spawned == ENOENT ? " (is Wine installed? scripts/setup.sh installs it)" : ""));
+    }
+
+    const std::string doing = "starting the gauge host process (" + command_ + ")";
+    Reader hello = receive(kStartTimeoutS, doing);
+    if (hello.type() != static_cast<uint8_t>(Reply::Hello)) fail("the gauge host process did not greet as it should (" + command_ + ")");
+    std::string greeting;
+    for (int i = 0; i < 4; ++i) greeting.push_back(static_cast<char>(hello.u8()));
+    const uint32_t version = hello.u32();
+    if (greeting != std::string(kGreeting, 4)) fail("the gauge host process did not greet as it should (" + command_ + ")");
+    if (version != kProtocolVersion)
+        fail(command_ + " speaks gauge host protocol version " + std::to_string(version) + ", this bench version " +
+             std::to_string(kProtocolVersion) + ": build both from one tree");
+}
+
+GaugeHostClient::~GaugeHostClient() {
+    try {
+        stop();
+    } catch (...) {
+        // the child is killed below in any case
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (toChild_ >= 0) close(toChild_);
+    if (fromChild_ >= 0) close(fromChild_);
+}
+
+void GaugeHostClient::stop() {
+    if (pid_ <= 0 || !failure_.empty()) return;
+    pending_.clear();
+    Writer quit(static_cast<uint8_t>(Request::Quit));
+    const std::string doing = "the kill and deinit routines";
+    send(quit.message(), doing);
+    Reader reply = receive(kQuitTimeoutS, doing);
+    if (reply.type() == static_cast<uint8_t>(Reply::Fault)) fail(describe(readFault(reply)));
+    int status;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(kQuitTimeoutS);
+    while (Clock::now() < deadline) {
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            return;
+        }
+        usleep(10000);
+    }
+}
+
+void GaugeHostClient::fail(const std::string& message) {
+    failure_ = message;
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    throw GaugeHostError(message);
+}
+
+void GaugeHostClient::childEnded(const std::string& doing) {
+    std::string how = "ended";
+    if (pid_ > 0) {
+        int status = 0;
+        pid_t done;
+        // The pipe closes as the process ends; its status follows a moment later.
+        for (int i = 0; i < 200 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) usleep(10000);
+        if (done == pid_) {
+            how = "ended with " + signalText(status);
+            pid_ = -1;
+        }
+    }
+    fail("the gauge host process (" + command_ + ") " + how + " during " + doing);
+}
+
+void GaugeHostClient::send(const std::vector<uint8_t>& bytes, const std::string& doing) {
+    if (!failure_.empty()) throw GaugeHostError(failure_);
+    size_t done = 0;
+    auto put = [&](const std::vector<uint8_t>& data) {
+        for (size_t at = 0; at < data.size();) {
+            const ssize_t n = writeWithoutSigpipe(toChild_, data.data() + at, data.size() - at);
+            if (n < 0) childEnded(doing);
+            at += static_cast<size_t>(n);
+            done += static_cast<size_t>(n);
+        }
+    };
+    if (!pending_.empty()) {
+        std::vector<uint8_t> queued;
+        queued.swap(pending_);
+        put(queued);
+    }
+    put(bytes);
+}
+
+Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
+    if (!failure_.empty()) throw GaugeHostError(failure_);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutS);
+    auto readExactly = [&](uint8_t* into, size_t size) {
+        for (size_t at = 0; at < size;) {
+            const double leftS = std::chrono::duration<double>(deadline - Clock::now()).count();
+            if (leftS <= 0) {
+                std::ostringstream s;
+                s << "the gauge host process (" << command_ << ") did not answer within " << timeoutS << " s during " << doing;
+                fail(s.str());
+            }
+            pollfd p{fromChild_, POLLIN, 0};
+            const int ready = poll(&p, 1, static_cast<int>(std::ceil(std::min(leftS, 1.0) * 1000.0)));
+            if (ready < 0 && errno != EINTR) fail(std::string("waiting for the gauge host process: ") + std::strerror(errno));
+            if (ready <= 0) continue;
+            const ssize_t n = ::read(fromChild_, into + at, size - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) childEnded(doing);
+            at += static_cast<size_t>(n);
+        }
+    };
+    uint8_t head[kLengthBytes + 1];
+    readExactly(head, sizeof head);
+    const uint32_t length = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<uint32_t>(head[3]) << 24);
+    if (length < 1 || length > kMaxMessageBytes)
+        fail("the gauge host process (" + command_ + ") sent a message of " + std::to_string(length) + " bytes during " +
+             doing + ": it does not speak this protocol");
+    std::vector<uint8_t> payload(length - 1);
+    readExactly(payload.data(), payload.size());
+    return Reader(head[kLengthBytes], std::move(payload));
+}
+
+Reader GaugeHostClient::exchange(Writer& request, const std::string& doing) {
+    send(request.message(), doing);
+    Reader reply = receive(callTimeoutS_ + kReplyGraceS, doing);
+    if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
+        Fault fault;
+        try {
+            fault = readFault(reply);
+        } catch (const ProtocolError& e) {
+            fail("the gauge host process reported a fault it could not describe during " + doing);
+        }
+        fail(describe(fault));
+    }
+    return reply;
+}
+
+void GaugeHostClient::queueState(const StateUpdate& state) {
+    if (state.empty()) return;
+    Writer w(static_cast<uint8_t>(Request::State));
+    writeState(w, state);
+    const std::vector<uint8_t>& bytes = w.message();
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+}
+
+void GaugeHostClient::nameGauge(uint32_t gauge, uint32_t module, const std::string& name) {
+    gaugeNames_[gauge] = GaugeName{module, name};
+}
+
+std::string GaugeHostClient::gaugeText(uint32_t gauge) const {
+    auto it = gaugeNames_.find(gauge);
+    if (it == gaugeNames_.end()) return "gauge " + std::to_string(gauge);
+    auto module = modulePaths_.find(it->second.module);
+    return "gauge " + it->second.name + " of " + (module != modulePaths_.end() ? module->second : "?");
+}
+
+std::string GaugeHostClient::describe(const Fault& f) const {
+    std::string where;
+    auto module = modulePaths_.find(static_cast<uint32_t>(f.module));
+    where = module != modulePaths_.end() ? module->second : f.module < 0 ? "the gauge host process" : "a module";
+    if (!f.gauge.empty()) where += ": gauge " + f.gauge;
+    if (f.element >= 0) {
+        const std::string name = elementName(f.gauge, f.element);
+        where += ", element " + std::to_string(f.element) + (name.empty() ? "" : " (" + name + ")");
+    }
+    if (f.area >= 0) where += ", mouse area " + std::to_string(f.area);
+    if (!f.routine.empty()) where += ", " + f.routine;
+    if (!f.service.empty()) where += ", in the service " + f.service;
+    return where + ": " + f.what;
+}
+
+GaugeHostClient::Loaded GaugeHostClient::load(const std::filesystem::path& file, Effects& effects) {
+    const std::string given = file.string();
+    const std::string doing = "loading " + given;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    Writer w(static_cast<uint8_t>(Request::Load));
+    w.text((error ? file : absolute).string());
+    w.text(given);
+    Reader r = exchange(w, doing);
+    if (r.type() == static_cast<uint8_t>(Reply::Error)) throw ModuleError(r.text());
+    if (r.type() != static_cast<uint8_t>(Reply::Loaded)) fail("the gauge host process answered " + doing + " out of turn");
+    Loaded loaded;
+    try {
+        loaded.module = r.u32();
+        loaded.version = r.u32();
+        const uint32_t gauges = r.u32();
+        for (uint32_t i = 0; i < gauges && i < 1024; ++i) loaded.gauges.push_back(readGaugeInfo(r));
+        effects = readEffects(r);
+    } catch (const ProtocolError& e) {
+        fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
+    }
+    modulePaths_[loaded.module] = given;
+    return loaded;
+}
+
+uint32_t GaugeHostClient::place(uint32_t module, const std::string& gaugeName, Effects& effects) {
+    auto path = modulePaths_.find(module);
+    const std::string doing = "placing gauge " + gaugeName + " of " + (path != modulePaths_.end() ? path->second : "?");
+    Writer w(static_cast<uint8_t>(Request::Place));
+    w.u32(module);
+    w.text(gaugeName);
+    Reader r = exchange(w, doing);
+    if (r.type() == static_cast<uint8_t>(Reply::Error)) throw ModuleError(r.text());
+    if (r.type() != static_cast<uint8_t>(Reply::Placed)) fail("the gauge host process answered " + doing + " out of turn");
+    try {
+        const uint32_t gauge = r.u32();
+        effects = readEffects(r);
+        nameGauge(gauge, module, gaugeName);
+        return gauge;
+    } catch (const ProtocolError& e) {
+        fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
+    }
+}
+
+void GaugeHostClient::pass(const std::vector<uint32_t>& gauges, const std::vector<Frame*>& frames, Effects& effects) {
+    std::string doing = "a pass of ";
+    for (size_t i = 0; i < gauges.size(); ++i) doing += (i ? " and " : "") + gaugeText(gauges[i]);
+    Writer w(static_cast<uint8_t>(Request::Pass));
+    w.u32(static_cast<uint32_t>(gauges.size()));
+    for (uint32_t g : gauges) w.u32(g);
+    Reader r = exchange(w, doing);
+    if (r.type() != static_cast<uint8_t>(Reply::Passed)) fail("the gauge host process answered " + doing + " out of turn");
+    try {
+        const uint32_t n = r.u32();
+        if (n != frames.size()) throw ProtocolError("it sent " + std::to_string(n) + " frames");
+        for (Frame* frame : frames) readFrame(r, *frame);
+        effects = readEffects(r);
+        r.expectEnd();
+    } catch (const ProtocolError& e) {
+        fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
+    }
+}
+
+ClickResult GaugeHostClient::click(uint32_t gauge, int32_t x, int32_t y, uint32_t bits, Effects& effects) {
+    const std::string doing = "a click at " + std::to_string(x) + "," + std::to_string(y) + " on " + gaugeText(gauge);
+    Writer w(static_cast<uint8_t>(Request::Click));
+    w.u32(gauge);
+    w.i32(x);
+    w.i32(y);
+    w.u32(bits);
+    Reader r = exchange(w, doing);
+    if (r.type() != static_cast<uint8_t>(Reply::Clicked)) fail("the gauge host process answered " + doing + " out of turn");
+    ClickResult result;
+    try {
+        result.area = r.i32();
+        result.returned = r.i32();
+        effects = readEffects(r);
+    } catch (const ProtocolError& e) {
+        fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
+    }
+    return result;
+}
+
+std::vector<int32_t> GaugeHostClient::bitmapIds(uint32_t module) {
+    const std::string doing = "listing the bitmaps of " + modulePaths_[module];
+    Writer w(static_cast<uint8_t>(Request::BitmapIds));
+    w.u32(module);
+    Reader r = exchange(w, doing);
+    if (r.type() != static_cast<uint8_t>(Reply::BitmapIds)) fail("the gauge host process answered " + doing + " out of turn");
+    std::vector<int32_t> ids;
+    try {
+        const uint32_t n = r.u32();
+        for (uint32_t i = 0; i < n && i < 0x10000; ++i) ids.push_back(r.i32());
+    } catch (const ProtocolError& e) {
+        fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
+    }
+    return ids;
+}
+
+std::vector<uint8_t> GaugeHostClient::bitmap(uint32_t module, int32_t id) {
+    const std::string doing = "reading bitmap " + std::to_string(id) + " of " + modulePaths_[module];
+    Writer w(static_cast<uint8_t>(Request::Bitmap));
+    w.u32(module);
+    w.i32(id);
+    Reader r = exchange(w, doing);
+    if (r.type() != static_cast<uint8_t>(Reply::Bitmap)) fail("the gauge host process answered " + doing + " out of turn");
+    try {
+        return r.run();
+    } catch (const ProtocolError& e) {
+        fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,368 @@
+#include "panel.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+
+#include "gauge_host_client.h"
+#else
+namespace bench {
+class GaugeHostClient {};  // the Windows bench loads a .gau itself
+}  // namespace bench
+#endif
+
+namespace bench {
+
+namespace {
+
+constexpr size_t kMaxAreaRecords = 256;
+constexpr size_t kMaxBlockText = 4096;  // characters of one text a named block points to
+
+}  // namespace
+
+ModuleKind moduleKindOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char magic[2] = {};
+    in.read(magic, 2);
+    return in.gcount() == 2 && magic[0] == 'M' && magic[1] == 'Z' ? ModuleKind::WindowsDll : ModuleKind::SharedObject;
+}
+
+const char* moduleKindName(ModuleKind kind) { return kind == ModuleKind::WindowsDll ? "Windows DLL" : "shared object"; }
+
+GaugeInfo describeGauge(const GAUGEHDR& d) {
+    GaugeInfo g;
+    g.name = d.name ? d.name : "";
+    g.headerVersion = d.headerVersion;
+    g.sizeXMm = d.sizeXMm;
+    g.sizeYMm = d.sizeYMm;
+    g.hasMouseAreas = d.mouseRects != nullptr;
+    g.hasCallback = d.serviceCallback != nullptr;
+    const ELEMENT_HEADER* root = d.elementList ? d.elementList[0] : nullptr;
+    g.rootBitmapId = root ? root->bitmapId : -1;
+    for (size_t i = 0; d.mouseRects && i < kMaxAreaRecords; ++i) {
+        const MOUSERECT& r = d.mouseRects[i];
+        g.areas.push_back(MouseArea{.kind = r.kind, .x = r.box.x, .y = r.box.y, .width = r.box.width,
+                                    .height = r.box.height, .cursor = r.cursor, .helpId = r.helpId,
+                                    .mask = r.mouseFlags, .eventId = r.eventId, .handler = r.handler != nullptr});
+        if (r.kind == MOUSE_RECT_EOL) break;
+    }
+    return g;
+}
+
+const GaugeInfo* Module::gauge(const std::string& name) const {
+    for (const GaugeInfo& g : gauges_) {
+        if (g.name == name) return &g;
+    }
+    return nullptr;
+}
+
+// ---- in this process ---------------------------------------------------------------------------
+
+class LocalModule : public Module {
+public:
+    explicit LocalModule(ModuleFile& file) : Module(file.path(), ModuleKind::SharedObject), file_(file) {
+#if defined(_WIN32)
+        kind_ = ModuleKind::WindowsDll;
+#endif
+        version_ = file.linkage()->version;
+        for (GAUGEHDR* d : file.gauges()) gauges_.push_back(describeGauge(*d));
+    }
+    std::vector<int32_t> bitmapIds() const override { return file_.bitmapIds(); }
+    std::vector<uint8_t> bitmapResource(int32_t id) const override { return file_.bitmapResource(id); }
+    ModuleFile& file() const { return file_; }
+
+private:
+    ModuleFile& file_;
+};
+
+class LocalGauge : public Gauge {
+public:
+    LocalGauge(LocalModule& module, const GaugeInfo& info, GaugeInstance& instance)
+        : Gauge(module, info), instance_(instance) {}
+    GaugeInstance& instance() const { return instance_; }
+    void took(const Frame& frame) { frame_ = frame; }
+
+private:
+    GaugeInstance& instance_;
+};
+
+// ---- in the gauge host process -----------------------------------------------------------------
+
+#if !defined(_WIN32)
+
+class HostedModule : public Module {
+public:
+    HostedModule(Panel& panel, const std::filesystem::path& file, GaugeHostClient::Loaded loaded)
+        : Module(file, ModuleKind::WindowsDll), panel_(panel), id_(loaded.module) {
+        version_ = loaded.version;
+        gauges_ = std::move(loaded.gauges);
+    }
+    std::vector<int32_t> bitmapIds() const override { return panel_.gaugeHost().bitmapIds(id_); }
+    std::vector<uint8_t> bitmapResource(int32_t id) const override { return panel_.gaugeHost().bitmap(id_, id); }
+    uint32_t id() const { return id_; }
+
+private:
+    Panel& panel_;
+    uint32_t id_;
+};
+
+class HostedGauge : public Gauge {
+public:
+    HostedGauge(HostedModule& module, const GaugeInfo& info, uint32_t id) : Gauge(module, info), id_(id) {}
+    uint32_t id() const { return id_; }
+    Frame& frame() { return frame_; }
+
+private:
+    uint32_t id_;
+};
+
+#endif
+
+// ---- the panel ---------------------------------------------------------------------------------
+
+Panel::Panel(PanelOptions options) : options_(std::move(options)) {
+    host_.setKeyEventListener([this](const KeyEvent& e) { keyEvent(e); });
+}
+
+Panel::~Panel() {
+    gauges_.clear();
+    modules_.clear();
+#if !defined(_WIN32)
+    try {
+        gaugeHost_.reset();
+    } catch (const std::exception& e) {
+        std::cerr << "bench: " << e.what() << "\n";
+    }
+#endif
+}
+
+void Panel::keyEvent(const KeyEvent& event) {
+    keyEvents_.push_back(event);
+    if (keyListener_) keyListener_(event);
+}
+
+#if !defined(_WIN32)
+
+namespace {
+
+std::filesystem::path selfDirectory() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self.parent_path();
+}
+
+// gauge_host.exe: named by the options or BENCH_GAUGE_HOST, else in the win32 build beside the
+// module (build/win32/gauges/x.gau -> build/win32/bench/), else in the win32 build beside this
+// bench's build (build/linux32/bench/bench -> build/win32/bench/).
+std::filesystem::path findGaugeHost(const PanelOptions& options, const std::filesystem::path& module) {
+    if (!options.gaugeHost.empty()) return options.gaugeHost;
+    if (const char* named = std::getenv("BENCH_GAUGE_HOST"); named && *named) return named;
+    const char* program = "gauge_host.exe";
+    std::vector<std::filesystem::path> candidates;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(module, ec);
+    if (!ec) candidates.push_back(absolute.parent_path().parent_path() / "bench" / program);
+    const std::filesystem::path self = selfDirectory();
+    if (!self.empty()) candidates.push_back(self.parent_path().parent_path() / "win32" / "bench" / program);
+#if defined(BENCH_WIN32_BUILD_DIR)
+    candidates.push_back(std::filesystem::path(BENCH_WIN32_BUILD_DIR) / "bench" / program);
+#endif
+    for (const auto& c : candidates) {
+        if (std::filesystem::is_regular_file(c, ec)) return c;
+    }
+    return candidates.empty() ? std::filesystem::path(program) : candidates.front();
+}
+
+}  // namespace
+
+GaugeHostClient& Panel::gaugeHost() {
+    if (!gaugeHost_) throw GaugeHostError("no gauge host process runs for this panel");
+    return *gaugeHost_;
+}
+
+#endif
+
+Module& Panel::load(const std::filesystem::path& file) {
+#if !defined(_WIN32)
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec) && moduleKindOf(file) == ModuleKind::WindowsDll) {
+        if (!gaugeHost_) {
+            const char* wine = std::getenv("BENCH_WINE");
+            gaugeHost_ = std::make_unique<GaugeHostClient>(findGaugeHost(options_, file), wine && *wine ? wine : "wine",
+                                                           options_.callTimeoutS);
+        }
+        gauge_host::Effects effects;
+        GaugeHostClient::Loaded loaded = gaugeHost_->load(file, effects);
+        for (const KeyEvent& e : effects.keyEvents) keyEvent(e);
+        hostedProblems_.insert(hostedProblems_.end(), effects.problems.begin(), effects.problems.end());
+        hostedLookups_ = effects.lookupCount;
+        modules_.push_back(std::make_unique<HostedModule>(*this, file, std::move(loaded)));
+        return *modules_.back();
+    }
+#endif
+    ModuleFile& loaded = host_.load(file);
+    host_.clearKeyEvents();
+    modules_.push_back(std::make_unique<LocalModule>(loaded));
+    return *modules_.back();
+}
+
+Gauge& Panel::place(Module& module, const std::string& gaugeName) {
+    const GaugeInfo* info = gaugeName.empty() ? &module.gauges().front() : module.gauge(gaugeName);
+    if (!info) throw ModuleError(module.path().string() + " has no gauge named '" + gaugeName + "'");
+#if !defined(_WIN32)
+    if (auto* hosted = dynamic_cast<HostedModule*>(&module)) {
+        syncHosted();
+        gauge_host::Effects effects;
+        const uint32_t id = gaugeHost().place(hosted->id(), info->name, effects);
+        takeEffects(effects);
+        gauges_.push_back(std::make_unique<HostedGauge>(*hosted, *info, id));
+        return *gauges_.back();
+    }
+#endif
+    auto& local = dynamic_cast<LocalModule&>(module);
+    GaugeInstance& instance = host_.place(local.file(), info->name);
+    host_.clearKeyEvents();
+    gauges_.push_back(std::make_unique<LocalGauge>(local, *info, instance));
+    return *gauges_.back();
+}
+
+void Panel::registerBlock(const std::string& name, NamedBlock block) {
+    host_.registerBlock(name, const_cast<void*>(block.data));
+    blocks_[name] = std::move(block);
+}
+
+void Panel::unregisterBlock(const std::string& name) {
+    host_.unregisterBlock(name);
+    blocks_.erase(name);
+}
+
+void Panel::setFailure(int32_t key, bool inEffect) {
+    host_.setFailure(key, inEffect);
+    if (inEffect) {
+        failures_.insert(key);
+    } else {
+        failures_.erase(key);
+    }
+}
+
+const Frame& Panel::pass(Gauge& gauge) {
+    passAll(std::vector<Gauge*>{&gauge});
+    return gauge.lastFrame();
+}
+
+void Panel::passAll() {
+    std::vector<Gauge*> all;
+    for (auto& g : gauges_) all.push_back(g.get());
+    passAll(all);
+}
+
+void Panel::passAll(const std::vector<Gauge*>& gauges) {
+    for (size_t i = 0; i < gauges.size();) {
+#if !defined(_WIN32)
+        // Hosted gauges in a row make one request.
+        std::vector<uint32_t> ids;
+        std::vector<Frame*> frames;
+        for (; i < gauges.size(); ++i) {
+            auto* hosted = dynamic_cast<HostedGauge*>(gauges[i]);
+            if (!hosted) break;
+            ids.push_back(hosted->id());
+            frames.push_back(&hosted->frame());
+        }
+        if (!ids.empty()) {
+            syncHosted();
+            gauge_host::Effects effects;
+            gaugeHost().pass(ids, frames, effects);
+            takeEffects(effects);
+            continue;
+        }
+#endif
+        auto& local = dynamic_cast<LocalGauge&>(*gauges[i]);
+        local.took(host_.pass(local.instance()));
+        host_.clearKeyEvents();
+        ++i;
+    }
+}
+
+ClickResult Panel::click(Gauge& gauge, int32_t x, int32_t y, uint32_t mouseEvent) {
+#if !defined(_WIN32)
+    if (auto* hosted = dynamic_cast<HostedGauge*>(&gauge)) {
+        syncHosted();
+        gauge_host::Effects effects;
+        const ClickResult result = gaugeHost().click(hosted->id(), x, y, mouseEvent, effects);
+        takeEffects(effects);
+        return result;
+    }
+#endif
+    auto& local = dynamic_cast<LocalGauge&>(gauge);
+    const ClickResult result = host_.click(local.instance(), x, y, mouseEvent);
+    host_.clearKeyEvents();
+    return result;
+}
+
+uint64_t Panel::lookupCount() const { return host_.lookupCount() + hostedLookups_; }
+
+std::vector<std::string> Panel::problems() const {
+    std::vector<std::string> all = host_.problems();
+    all.insert(all.end(), hostedProblems_.begin(), hostedProblems_.end());
+    return all;
+}
+
+#if !defined(_WIN32)
+
+void Panel::takeEffects(const gauge_host::Effects& effects) {
+    for (const KeyEvent& e : effects.keyEvents) keyEvent(e);
+    hostedProblems_.insert(hostedProblems_.end(), effects.problems.begin(), effects.problems.end());
+    hostedLookups_ = effects.lookupCount;
+}
+
+// What changed since the gauge host process last heard: tokens, blocks, failures.
+void Panel::syncHosted() {
+    gauge_host::StateUpdate state;
+    const VariableStore& store = host_.variables();
+    store.forEachChangedSince(sentRevision_, [&](int32_t token, const VariableStore::Slot& slot) {
+        state.tokens.emplace_back(token, slot);
+    });
+    sentRevision_ = store.revision();
+
+    for (const auto& [name, block] : blocks_) {
+        gauge_host::BlockCopy copy;
+        copy.name = name;
+        copy.registered = true;
+        const auto* bytes = static_cast<const uint8_t*>(block.data);
+        copy.bytes.assign(bytes, bytes + block.bytes);
+        for (size_t offset : block.textFields) {
+            if (offset + sizeof(const char*) > block.bytes) continue;
+            const char* text;
+            std::memcpy(&text, bytes + offset, sizeof text);
+            gauge_host::BlockCopy::Text t{.offset = static_cast<uint32_t>(offset), .null = text == nullptr, .text = {}};
+            if (text) t.text.assign(text, strnlen(text, kMaxBlockText));
+            std::memset(copy.bytes.data() + offset, 0, sizeof text);  // the child's own pointer goes here
+            copy.texts.push_back(std::move(t));
+        }
+        auto sent = sentBlocks_.find(name);
+        if (sent != sentBlocks_.end() && sent->second.bytes == copy.bytes && sent->second.texts == copy.texts) continue;
+        state.blocks.push_back(copy);
+        sentBlocks_[name] = std::move(copy);
+    }
+    for (auto it = sentBlocks_.begin(); it != sentBlocks_.end();) {
+        if (blocks_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        state.blocks.push_back(gauge_host::BlockCopy{.name = it->first, .registered = false, .bytes = {}, .texts = {}});
+        it = sentBlocks_.erase(it);
+    }
+    if (failures_ != sentFailures_) {
+        state.failures = std::vector<int32_t>(failures_.begin(), failures_.end());
+        sentFailures_ = failures_;
+    }
+    gaugeHost().queueState(state);
+}
+
+#endif
+
+}  // namespace bench

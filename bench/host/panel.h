@@ -1,0 +1,169 @@
+// The panel as every bench command sees it: gauge modules loaded from their files, their gauges
+// placed, the simulator's side of the contract (variables, named blocks, failures), the passes and
+// the clicks. The module file decides where a module runs:
+//   - an ELF shared object (.so) is loaded into this process (PanelHost);
+//   - a Windows DLL (.gau) is loaded by the gauge host process, a Windows program of ours run
+//     under Wine, which serves it the same panel contract and answers over a pipe. One such
+//     process serves every .gau of a panel, started with the first and ended with the panel.
+// The commands above see the same records either way: the gauges' declarations as data
+// (GaugeInfo), the display model after each pass (Frame), the key events, the lookups and the
+// bitmaps (a .gau's own resources, read by the gauge host through the Windows resource functions).
+//
+// One panel at a time: it owns the process's PanelHost.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "gauge_host_protocol.h"
+#include "gauge_info.h"
+#include "module_file.h"
+#include "panel_host.h"
+#include "variable_store.h"
+
+namespace bench {
+
+enum class ModuleKind { SharedObject, WindowsDll };
+
+// The kind of a module file by its first bytes. Throws ModuleError naming the file when it is
+// missing, not a regular file, or neither an ELF file nor a DOS/PE one.
+ModuleKind moduleKindOf(const std::filesystem::path& file);
+const char* moduleKindName(ModuleKind kind);  // "shared object", "Windows DLL"
+
+class Panel;
+
+// A loaded gauge module.
+class Module {
+public:
+    virtual ~Module() = default;
+    const std::filesystem::path& path() const { return path_; }
+    ModuleKind kind() const { return kind_; }
+    uint32_t version() const { return version_; }  // Linkage's version word
+    const std::vector<GaugeInfo>& gauges() const { return gauges_; }
+    const GaugeInfo* gauge(const std::string& name) const;  // null when there is none of that name
+
+    // The module's bitmaps: for a .gau its BITMAP resources, for a .so the build's folder beside it
+    // (<stem>.bitmaps/<HEX>.bmp).
+    virtual std::vector<int32_t> bitmapIds() const = 0;
+    virtual std::vector<uint8_t> bitmapResource(int32_t id) const = 0;  // empty when there is none
+
+protected:
+    Module(std::filesystem::path path, ModuleKind kind) : path_(std::move(path)), kind_(kind) {}
+    std::filesystem::path path_;
+    ModuleKind kind_;
+    uint32_t version_ = 0;
+    std::vector<GaugeInfo> gauges_;
+};
+
+// A gauge placed on the panel.
+class Gauge {
+public:
+    virtual ~Gauge() = default;
+    Module& module() const { return module_; }
+    const GaugeInfo& info() const { return info_; }
+    const std::string& name() const { return info_.name; }
+    const Frame& lastFrame() const { return frame_; }
+
+protected:
+    Gauge(Module& module, const GaugeInfo& info) : module_(module), info_(info) {}
+    friend class Panel;
+    Module& module_;
+    const GaugeInfo& info_;
+    Frame frame_;
+};
+
+// A named data block offered to the gauges (initialize_var_by_name). The block lives with its
+// owner; the panel reads it at every pass. `textFields` are the byte offsets of 32-bit pointers
+// to NUL-terminated text inside the block (the gauge host process gets copies of those texts).
+struct NamedBlock {
+    const void* data = nullptr;
+    size_t bytes = 0;
+    std::vector<size_t> textFields;
+};
+
+struct PanelOptions {
+    // The gauge host program (gauge_host.exe); empty: found beside the bench's build.
+    std::filesystem::path gaugeHost;
+    // How long one call into a .gau may take before the gauge host reports it hung.
+    double callTimeoutS = 10.0;
+};
+
+class GaugeHostClient;
+
+class Panel {
+public:
+    explicit Panel(PanelOptions options = {});
+    ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    // Loads a module file (its init routine runs). Throws ModuleError naming the file and the
+    // fault; GaugeHostError when the gauge host process cannot be started or fails.
+    Module& load(const std::filesystem::path& file);
+    // Places a gauge of a loaded module (query, install, initialize, generate). An empty name
+    // takes the module's first gauge. Throws ModuleError when there is no gauge of that name.
+    Gauge& place(Module& module, const std::string& gaugeName = "");
+
+    VariableStore& variables() { return host_.variables(); }
+    const VariableStore& variables() const { return host_.variables(); }
+
+    void registerBlock(const std::string& name, NamedBlock block);
+    void unregisterBlock(const std::string& name);
+    void setFailure(int32_t key, bool inEffect);
+    bool failure(int32_t key) const { return failures_.count(key) != 0; }
+
+    // Key events in the order the gauges sent them.
+    const std::vector<KeyEvent>& keyEvents() const { return keyEvents_; }
+    void clearKeyEvents() { keyEvents_.clear(); }
+    // Called for each key event (for a .gau: as its reply arrives, after the call that sent it).
+    void setKeyEventListener(std::function<void(const KeyEvent&)> listener) { keyListener_ = std::move(listener); }
+
+    // One pass as the panel system makes it: update, the gauge callback with
+    // PANEL_SERVICE_PRE_DRAW, then draw, which records the frame.
+    const Frame& pass(Gauge& gauge);
+    // A pass of each gauge in the order given (all placed gauges: in placement order). Gauges
+    // of the gauge host process next to each other take one exchange.
+    void passAll();
+    void passAll(const std::vector<Gauge*>& gauges);
+    // A click at a face point with mouse event bits (MOUSE_LEFTSINGLE, ...).
+    ClickResult click(Gauge& gauge, int32_t x, int32_t y, uint32_t mouseEvent);
+
+    uint64_t lookupCount() const;
+    // Problems the hosts saw in what a module did; empty when all was well.
+    std::vector<std::string> problems() const;
+
+    const std::vector<std::unique_ptr<Gauge>>& gauges() const { return gauges_; }
+
+private:
+    friend class HostedModule;
+    GaugeHostClient& gaugeHost();
+    void keyEvent(const KeyEvent& event);
+    void syncHosted();
+    void takeEffects(const gauge_host::Effects& effects);
+
+    PanelOptions options_;
+    PanelHost host_;
+    std::map<std::string, NamedBlock> blocks_;
+    std::set<int32_t> failures_;
+    std::vector<KeyEvent> keyEvents_;
+    std::function<void(const KeyEvent&)> keyListener_;
+    std::unique_ptr<GaugeHostClient> gaugeHost_;
+    // What the gauge host process has heard and said.
+    uint64_t sentRevision_ = 0;
+    std::map<std::string, gauge_host::BlockCopy> sentBlocks_;
+    std::set<int32_t> sentFailures_;
+    std::vector<std::string> hostedProblems_;
+    uint64_t hostedLookups_ = 0;
+    std::vector<std::unique_ptr<Module>> modules_;
+    std::vector<std::unique_ptr<Gauge>> gauges_;
+};
+
+}  // namespace bench
