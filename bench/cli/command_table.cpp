@@ -34,12 +34,14 @@ const std::vector<Command>& commandTable() {
          "  -o FILE.png           the picture to write (written whole or not at all)\n"
          "  --scale S             output pixels per face pixel, 1 to 16 (texts drawn anew at that size)\n"
          "  --size WxH            the face size in pixels (default: the gauge's own face)\n"},
-        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png", runScenarioCommand,
+        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges [so:|gau:]DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N]", "fly a scenario (built-in default without a file) in fast time; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png", runScenarioCommand,
          "  --out DIR             the output folder (default out/<scenario name>); the files of an earlier\n"
          "                        run there are removed first; a folder with other files, or a file, is\n"
          "                        refused unless --force\n"
          "  --panel FILE          the panel.cfg (default the scenario's, else the built-in one)\n"
-         "  --gauges DIR          where the modules are (default the build's gauges folder)\n"
+         "  --gauges DIR          where the modules are (default the build's gauges folder): <module>.so\n"
+         "                        or <module>.gau (run under Wine by the gauge host); so:DIR or gau:DIR\n"
+         "                        says which when both are there\n"
          "  --force               write beside other files, or replace a file by the folder\n"
          "  --no-images           the trace only\n"
          "  --frame-every S       simulated seconds between frames (default the scenario's, else 10)\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <ostream>
+#include <string>
 
 #include "build_info.h"
 #include "command_table.h"
@@ -23,8 +24,19 @@ bool takesInputs(const Command& command) { return std::string(command.name) == "
 void usage(std::ostream& out) {
     out << "usage: bench COMMAND [ARGS]\n       bench help COMMAND    (or bench COMMAND --help)\n"
            "       bench --version\n\ncommands:\n";
-    for (const Command& command : commandTable()) out << "  " << command.synopsis << "\n      " << command.summary << "\n";
-    out << "\ninputs for frame and render:\n" << inputOptionsHelp();
+    bool render = false;
+    for (const Command& command : commandTable()) {
+        out << "  " << command.synopsis << "\n      " << command.summary << "\n";
+        render = render || std::string(command.name) == "render";
+    }
+#if defined(_WIN32)
+    out << "\nMODULE: a .gau file. Drawing a gauge and flying a scenario are the Linux bench's: it runs the\n"
+           ".gau under Wine through its gauge host process.\n";
+#else
+    out << "\nMODULE: a module file, the Linux build's .so (run in this process) or the Windows build's .gau\n"
+           "(run under Wine by gauge_host.exe of the win32 build; BENCH_GAUGE_HOST names another).\n";
+#endif
+    out << "\ninputs for frame" << (render ? " and render" : "") << ":\n" << inputOptionsHelp();
 }
 
 void commandUsage(const Command& command, std::ostream& out) {

@@ -74,12 +74,12 @@ NamedGauge findGauge(const std::string& name, const fs::path& gaugesDir) {
     const std::string gaugePart = bang == std::string::npos ? "" : name.substr(bang + 1);
     std::error_code ec;
     if (fs::is_regular_file(modulePart, ec)) return {modulePart, gaugePart};
-    if (const std::optional<fs::path> file = scenario::moduleFile(gaugesDir, modulePart)) return {*file, gaugePart};
+    if (const std::optional<fs::path> file = scenario::moduleFile(scenario::gaugeFolder(gaugesDir), modulePart)) return {*file, gaugePart};
     if (bang == std::string::npos) {
         for (const auto& entry : fs::directory_iterator(gaugesDir, ec)) {
             const std::string extension = entry.path().extension().string();
             if (!entry.is_regular_file(ec) || (extension != ".so" && extension != ".gau")) continue;
-            PanelHost probe;
+            Panel probe;
             try {
                 if (probe.load(entry.path()).gauge(name)) return {entry.path(), name};
             } catch (const std::exception&) {
@@ -99,9 +99,9 @@ struct GaugeBoxes {
 };
 
 GaugeBoxes gaugeTextBoxes(const NamedGauge& named, const fs::path& picture, const Image& image) {
-    PanelHost host;
-    ModuleFile& module = host.load(named.module);
-    GaugeInstance& gauge = host.place(module, named.gauge);
+    Panel host;
+    Module& module = host.load(named.module);
+    Gauge& gauge = host.place(module, named.gauge);
     ManualInputs none;
     runInputs(host, gauge, none);
     const std::unique_ptr<BitmapSource> bitmaps = bitmapSourceFor(module);
