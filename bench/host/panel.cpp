@@ -190,6 +190,9 @@ Module& Panel::load(const std::filesystem::path& file) {
 #if !defined(_WIN32)
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec) && moduleKindOf(file) == ModuleKind::WindowsDll) {
+        // A file the Windows loader must not see is refused here, before Wine starts.
+        if (auto fault = peImageFault(readModuleBytes(file)))
+            throw ModuleError(file.string() + " is not a gauge module: " + *fault);
         if (!gaugeHost_) {
             const char* wine = std::getenv("BENCH_WINE");
             gaugeHost_ = std::make_unique<GaugeHostClient>(findGaugeHost(options_, file), wine && *wine ? wine : "wine",
