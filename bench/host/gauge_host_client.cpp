@@ -156,6 +156,7 @@ GaugeHostClient::~GaugeHostClient() {
 }
 
 void GaugeHostClient::stop() {
+    const std::lock_guard lock(mutex_);
     if (pid_ <= 0 || !failure_.empty()) return;
     pending_.clear();
     Writer quit(static_cast<uint8_t>(Request::Quit));
@@ -254,6 +255,7 @@ Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
 }
 
 Reader GaugeHostClient::exchange(Writer& request, const std::string& doing) {
+    const std::lock_guard lock(mutex_);
     send(request.message(), doing);
     Reader reply = receive(callTimeoutS_ + kReplyGraceS, doing);
     if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
@@ -270,6 +272,7 @@ Reader GaugeHostClient::exchange(Writer& request, const std::string& doing) {
 
 void GaugeHostClient::queueState(const StateUpdate& state) {
     if (state.empty()) return;
+    const std::lock_guard lock(mutex_);
     Writer w(static_cast<uint8_t>(Request::State));
     writeState(w, state);
     const std::vector<uint8_t>& bytes = w.message();
@@ -285,6 +288,11 @@ std::string GaugeHostClient::gaugeText(uint32_t gauge) const {
     if (it == gaugeNames_.end()) return "gauge " + std::to_string(gauge);
     auto module = modulePaths_.find(it->second.module);
     return "gauge " + it->second.name + " of " + (module != modulePaths_.end() ? module->second : "?");
+}
+
+std::string GaugeHostClient::moduleText(uint32_t module) const {
+    auto it = modulePaths_.find(module);
+    return it != modulePaths_.end() ? it->second : "module " + std::to_string(module);
 }
 
 std::string GaugeHostClient::describe(const Fault& f) const {
@@ -328,8 +336,7 @@ GaugeHostClient::Loaded GaugeHostClient::load(const std::filesystem::path& file,
 }
 
 uint32_t GaugeHostClient::place(uint32_t module, const std::string& gaugeName, Effects& effects) {
-    auto path = modulePaths_.find(module);
-    const std::string doing = "placing gauge " + gaugeName + " of " + (path != modulePaths_.end() ? path->second : "?");
+    const std::string doing = "placing gauge " + gaugeName + " of " + moduleText(module);
     Writer w(static_cast<uint8_t>(Request::Place));
     w.u32(module);
     w.text(gaugeName);
@@ -386,7 +393,7 @@ ClickResult GaugeHostClient::click(uint32_t gauge, int32_t x, int32_t y, uint32_
 }
 
 std::vector<int32_t> GaugeHostClient::bitmapIds(uint32_t module) {
-    const std::string doing = "listing the bitmaps of " + modulePaths_[module];
+    const std::string doing = "listing the bitmaps of " + moduleText(module);
     Writer w(static_cast<uint8_t>(Request::BitmapIds));
     w.u32(module);
     Reader r = exchange(w, doing);
@@ -402,7 +409,7 @@ std::vector<int32_t> GaugeHostClient::bitmapIds(uint32_t module) {
 }
 
 std::vector<uint8_t> GaugeHostClient::bitmap(uint32_t module, int32_t id) {
-    const std::string doing = "reading bitmap " + std::to_string(id) + " of " + modulePaths_[module];
+    const std::string doing = "reading bitmap " + std::to_string(id) + " of " + moduleText(module);
     Writer w(static_cast<uint8_t>(Request::Bitmap));
     w.u32(module);
     w.i32(id);

@@ -2,7 +2,8 @@
 // its standard input and output, and exchanges the messages of gauge_host_protocol.h with it.
 // Every failure of the child is a GaugeHostError whose message names the module, the gauge and,
 // for a crash or a hang, the element or service that was being called; once the child has failed
-// every further request fails with the same message.
+// every further request fails with the same message. Requests may come from several threads (the
+// pictures of a run are drawn on a pool, and their bitmaps come from here): one at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,8 +63,10 @@ private:
     [[noreturn]] void childEnded(const std::string& doing);
     std::string describe(const gauge_host::Fault& fault) const;
     std::string gaugeText(uint32_t gauge) const;
+    std::string moduleText(uint32_t module) const;
     void stop();
 
+    std::recursive_mutex mutex_;  // one request at a time
     std::string command_;     // "wine .../gauge_host.exe", for messages
     double callTimeoutS_;
     pid_t pid_ = -1;
