@@ -71,14 +71,6 @@ std::string environmentEntry(const char* name, const char* fallback) {
 
 }  // namespace
 
-std::string elementName(const std::string& gauge, int index) {
-    const std::vector<std::string>* names = gauge == "ehsi"     ? &ehsiElementNames()
-                                            : gauge == "Tovrel" ? &tovrelElementNames()
-                                                                : nullptr;
-    if (!names || index < 0 || static_cast<size_t>(index) >= names->size()) return "";
-    return (*names)[index];
-}
-
 GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std::string& wine, double callTimeoutS)
     : command_(wine + " " + program.string()), callTimeoutS_(callTimeoutS) {
     std::error_code error;

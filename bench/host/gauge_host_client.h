@@ -81,7 +81,4 @@ private:
     std::map<uint32_t, GaugeName> gaugeNames_;
 };
 
-// The element's name when the bench knows the gauge ("courseText"), else empty.
-std::string elementName(const std::string& gauge, int index);
-
 }  // namespace bench

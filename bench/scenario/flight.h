@@ -143,6 +143,10 @@ GaugeFolder gaugeFolder(const std::filesystem::path& option);
 // letters); nothing when there is none of the kind asked for. Throws PanelConfigError when both
 // are there and the folder does not say which.
 std::optional<std::filesystem::path> moduleFile(const GaugeFolder& folder, const std::string& module);
+// The same for the option's text (a folder, or so:/gau: and a folder).
+inline std::optional<std::filesystem::path> moduleFile(const std::filesystem::path& option, const std::string& module) {
+    return moduleFile(gaugeFolder(option), module);
+}
 // "tovrel.so or tovrel.gau", or the one name the folder asks for.
 std::string moduleFileNames(const GaugeFolder& folder, const std::string& module);
 

@@ -640,17 +640,16 @@ json LiveBench::info() const {
     json gauges = json::array();
     for (const PanelGauge& g : flight_->gauges()) {
         json areas = json::array();
-        const MOUSERECT* rects = g.instance->descriptor()->mouseRects;
-        constexpr size_t kMaxAreas = 256;
-        for (size_t i = 1; rects != nullptr && rects[0].kind == MOUSE_RECT_PARENT && i < kMaxAreas; ++i) {
-            const MOUSERECT& r = rects[i];
+        const std::vector<MouseArea>& rects = g.instance->info().areas;
+        for (size_t i = 1; !rects.empty() && rects[0].kind == MOUSE_RECT_PARENT && i < rects.size(); ++i) {
+            const MouseArea& r = rects[i];
             if (r.kind == MOUSE_RECT_EOL || r.kind == MOUSE_RECT_END_PARENT) break;
             if (r.kind != MOUSE_RECT_CHILD) continue;
-            json a = {{"area", i}, {"x", r.box.x}, {"y", r.box.y}, {"width", r.box.width}, {"height", r.box.height},
-                      {"left", (r.mouseFlags & MOUSE_LEFTSINGLE) != 0}, {"right", (r.mouseFlags & MOUSE_RIGHTSINGLE) != 0}};
+            json a = {{"area", i}, {"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height},
+                      {"left", (r.mask & MOUSE_LEFTSINGLE) != 0}, {"right", (r.mask & MOUSE_RIGHTSINGLE) != 0}};
             if (g.instance->name() == "ehsi") {
                 for (const ControlClick& c : controls()) {
-                    if (c.x < r.box.x || c.x >= r.box.x + r.box.width || c.y < r.box.y || c.y >= r.box.y + r.box.height)
+                    if (c.x < r.x || c.x >= r.x + r.width || c.y < r.y || c.y >= r.y + r.height)
                         continue;
                     const std::string name = c.name;
                     a[c.bits == MOUSE_RIGHTSINGLE ? "rightControl" : "leftControl"] = name;
