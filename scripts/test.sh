@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds both presets and the sanitizer build, and runs every test:
 # the Linux suite (which also runs the Windows binaries under Wine) and the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzzing harness briefly (its seeds and
+# AddressSanitizer and UndefinedBehaviorSanitizer; the live bench's page in Debian's chromium
+# (Playwright); then every fuzzing harness briefly (its seeds and
 # kept findings, then ten seconds of fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,5 +14,6 @@ jobs=$(nproc)
 status=0
 ctest --preset linux32 -j "$jobs" || status=1
 ASAN_OPTIONS=detect_leaks=1 ctest --preset linux32-asan -j "$jobs" -LE wine || status=1
+(cd tests/web/page && npx --no-install playwright test) || status=1
 scripts/fuzz.sh 10 || status=1
 exit $status

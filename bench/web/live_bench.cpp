@@ -1,6 +1,7 @@
 #include "bench/web/live_bench.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -99,20 +100,59 @@ json stationJson(const sim::Station* s) {
     return j;
 }
 
-void writeTo(std::string& out, const unsigned char* data, unsigned int length) {
-    out.append(reinterpret_cast<const char*>(data), length);
-}
-
-cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
-    writeTo(*static_cast<std::string*>(closure), data, length);
-    return CAIRO_STATUS_SUCCESS;
+// PNG with the fastest deflate level: the page asks for a new picture every frame, and the
+// default level spends most of a picture's time compressing. The panel is opaque: RGB, 8 bits.
+void appendChunk(std::string& png, const char* type, const std::string& data) {
+    const auto be32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+    };
+    be32(static_cast<uint32_t>(data.size()));
+    const size_t typeAt = png.size();
+    png.append(type, 4);
+    png += data;
+    be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + typeAt), static_cast<uInt>(data.size() + 4))));
 }
 
 std::string pngBytes(const Image& picture) {
-    std::string bytes;
-    if (cairo_surface_write_to_png_stream(picture.surface(), appendPng, &bytes) != CAIRO_STATUS_SUCCESS)
-        throw RenderError("the picture cannot be encoded as PNG");
-    return bytes;
+    cairo_surface_t* surface = picture.surface();
+    cairo_surface_flush(surface);
+    const int w = picture.width(), h = picture.height();
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    constexpr int kBytesPerPixel = 3;
+    constexpr char kSubFilter = 1;  // each byte less the same byte of the pixel to its left
+    const size_t rowBytes = 1 + static_cast<size_t>(w) * kBytesPerPixel;
+    std::string rows(rowBytes * static_cast<size_t>(h), '\0');
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+        char* out = rows.data() + rowBytes * static_cast<size_t>(y);
+        out[0] = kSubFilter;
+        uint8_t left[kBytesPerPixel] = {0, 0, 0};
+        for (int x = 0; x < w; ++x) {
+            const uint32_t argb = in[x];
+            const uint8_t rgb[kBytesPerPixel] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                                                 static_cast<uint8_t>(argb)};
+            for (int c = 0; c < kBytesPerPixel; ++c) {
+                out[1 + x * kBytesPerPixel + c] = static_cast<char>(static_cast<uint8_t>(rgb[c] - left[c]));
+                left[c] = rgb[c];
+            }
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+                  static_cast<uLong>(rows.size()), Z_BEST_SPEED) != Z_OK)
+        throw RenderError("the picture cannot be compressed");
+    packed.resize(packedSize);
+    std::string header;
+    for (uint32_t v : {static_cast<uint32_t>(w), static_cast<uint32_t>(h)})
+        for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((v >> shift) & 0xFF);
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", "");
+    return png;
 }
 
 struct FileStamp {

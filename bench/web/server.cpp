@@ -253,6 +253,7 @@ void Server::routes() {
         if (path == "/index.html") s.Get("/", serve);
     }
 
+    s.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     s.Get("/api/info", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.info()); });
     s.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.state()); });
     s.Get("/api/history", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.history()); });

@@ -1,0 +1,149 @@
+// The live bench's page as a person uses it: the panel picture updates, clicks on the bezel
+// reach the gauge, the wheel turns a knob, space pauses, a mark sends the flight there, and a
+// malformed timeline entry from the page's own form is answered with the reader's message.
+const { test, expect } = require("@playwright/test");
+const { spawn } = require("child_process");
+const path = require("path");
+const fs = require("fs");
+const readline = require("readline");
+
+const root = path.resolve(__dirname, "../../..");
+const bench = process.env.BENCH || path.join(root, "build/linux32/bench/bench");
+const outDir = process.env.PAGE_TEST_OUT || path.join(root, "build/page-tests");
+
+// Starts `bench serve --paused` on a free port and waits for the address it prints first.
+async function serve() {
+  const child = spawn(bench, ["serve", "--paused", "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const lines = readline.createInterface({ input: child.stdout });
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("bench serve printed no address")), 20000);
+    child.once("exit", (code) => reject(new Error(`bench serve ended with ${code}`)));
+    lines.once("line", (line) => { clearTimeout(timer); resolve(line.trim()); });
+  });
+  lines.on("line", (line) => console.log(`[bench] ${line}`));
+  return { child, url };
+}
+
+let server;
+test.beforeEach(async () => { server = await serve(); });
+test.afterEach(async () => {
+  if (!server) return;
+  const gone = new Promise((resolve) => server.child.once("exit", resolve));
+  server.child.kill("SIGTERM");
+  await gone;
+});
+
+async function api(request, p, body) {
+  const res = body === undefined ? await request.get(server.url + p.slice(1))
+                                 : await request.post(server.url + p.slice(1), { data: body });
+  expect(res.ok()).toBeTruthy();
+  return res.json();
+}
+
+// The page point over a face point of a gauge.
+async function facePoint(page, gauge, fx, fy) {
+  const box = await page.locator("#overlay").boundingBox();
+  const zoom = box.width / (await page.evaluate(() => info.panel.widthPx));
+  return { x: box.x + (gauge.x + (fx + 0.5) * gauge.widthPx / gauge.faceWidthPx) * zoom,
+           y: box.y + (gauge.y + (fy + 0.5) * gauge.heightPx / gauge.faceHeightPx) * zoom };
+}
+
+function centre(area) { return [area.x + Math.floor(area.width / 2), area.y + Math.floor(area.height / 2)]; }
+
+// The panel canvas's pixels in a box of face pixels of a gauge, as a string to compare.
+async function pixels(page, gauge, x, y, w, h) {
+  return page.evaluate(([g, x, y, w, h]) => {
+    const c = document.getElementById("panel");
+    const s = c.width / info.panel.widthPx;
+    const px = (v, o, size, face) => Math.round((o + v * size / face) * s);
+    const data = c.getContext("2d").getImageData(px(x, g.x, g.widthPx, g.faceWidthPx), px(y, g.y, g.heightPx, g.faceHeightPx),
+                                                 Math.max(1, Math.round(w * s)), Math.max(1, Math.round(h * s))).data;
+    let sum = 0, lit = 0;
+    for (let i = 0; i < data.length; i += 4) { sum = (sum * 31 + data[i] + 7 * data[i + 1] + 13 * data[i + 2]) % 1000000007; if (data[i] + data[i + 1] + data[i + 2] > 150) lit++; }
+    return { sum, lit };
+  }, [gauge, x, y, w, h]);
+}
+
+async function framesDrawn(page) { return Number(await page.locator("#panel").getAttribute("data-frames") || 0); }
+
+test("the panel picture updates, and NAV on the bezel changes the source in the picture and the table", async ({ page, request }) => {
+  await page.goto(server.url);
+  await expect.poll(() => framesDrawn(page)).toBeGreaterThan(2);
+  const info = await api(request, "/api/info");
+  const ehsi = info.panel.gauges.find((g) => g.label === "ehsi");
+  // The whole face is drawn: many lit pixels, not an empty canvas.
+  expect((await pixels(page, ehsi, 0, 0, ehsi.faceWidthPx, ehsi.faceHeightPx)).lit).toBeGreaterThan(5000);
+
+  // Flying: the picture changes from picture to picture (the compass card turns, readouts count).
+  await page.keyboard.press("Space");
+  await expect(page.locator("body")).toHaveAttribute("data-running", "true");
+  const before = await pixels(page, ehsi, 0, 0, ehsi.faceWidthPx, ehsi.faceHeightPx);
+  await expect.poll(async () => (await pixels(page, ehsi, 0, 0, ehsi.faceWidthPx, ehsi.faceHeightPx)).sum,
+                    { timeout: 15000 }).not.toBe(before.sum);
+  await page.keyboard.press("Space");
+  await expect(page.locator("body")).toHaveAttribute("data-running", "false");
+
+  // The source annunciator (beside NAV, upper left of the face) before and after a click on NAV.
+  const nav = ehsi.areas.find((a) => a.name === "NAV");
+  const annunciator = [nav.x + nav.width, nav.y - 10, 30, nav.height + 20];
+  await expect(page.locator("#readouts-ehsi")).toContainText("VOR1");
+  const shownBefore = await pixels(page, ehsi, ...annunciator);
+  const p = await facePoint(page, ehsi, ...centre(nav));
+  await page.mouse.move(p.x, p.y);
+  await expect(page.locator("#hover-name")).toHaveText("NAV");
+  await page.mouse.click(p.x, p.y);
+  await expect(page.locator("#readouts-ehsi")).toContainText("VOR2");
+  await expect.poll(async () => (await pixels(page, ehsi, ...annunciator)).sum).not.toBe(shownBefore.sum);
+  fs.mkdirSync(outDir, { recursive: true });
+  await page.screenshot({ path: path.join(outDir, "serve-page.png") });
+});
+
+test("the wheel over the heading knob turns it: up is a right click, a step up", async ({ page, request }) => {
+  await page.goto(server.url);
+  await expect.poll(() => framesDrawn(page)).toBeGreaterThan(0);
+  const info = await api(request, "/api/info");
+  const ehsi = info.panel.gauges.find((g) => g.label === "ehsi");
+  const knob = ehsi.areas.find((a) => a.knob === "heading");
+  const startDeg = (await api(request, "/api/state")).autopilot.headingBugDeg;
+  const p = await facePoint(page, ehsi, ...centre(knob));
+  await page.mouse.move(p.x, p.y);
+  await expect(page.locator("#hover-name")).toContainText("heading knob");
+  await page.mouse.wheel(0, -100);
+  await expect(page.locator("#keys")).toContainText("HEADING_BUG_INC");
+  await expect.poll(async () => (await api(request, "/api/state")).autopilot.headingBugDeg).toBe(startDeg + 1);
+  await page.mouse.wheel(0, 100);
+  await page.mouse.wheel(0, 100);
+  await expect.poll(async () => (await api(request, "/api/state")).autopilot.headingBugDeg).toBe(startDeg - 1);
+  await expect(page.locator("#keys")).toContainText("HEADING_BUG_DEC");
+});
+
+test("space plays and pauses, and a mark on the timeline sends the flight there", async ({ page, request }) => {
+  await page.goto(server.url);
+  await expect(page.locator("#clock")).toContainText("0:00 /");
+  await page.keyboard.press("Space");
+  await expect.poll(async () => (await api(request, "/api/state")).timeS).toBeGreaterThan(0.5);
+  await page.keyboard.press("Space");
+  await expect(page.locator("#play")).toHaveText("Play");
+  const stopped = (await api(request, "/api/state")).timeS;
+  await page.waitForTimeout(500);
+  expect((await api(request, "/api/state")).timeS).toBe(stopped);
+
+  const info = await api(request, "/api/info");
+  const mark = info.marks[2];
+  await page.locator(".mark").nth(2).click();
+  await expect(page.locator("#clock")).toContainText(`${mark.clock} /`);
+  const st = await api(request, "/api/state");
+  expect(st.clock).toBe(mark.clock);
+  expect(st.running).toBe(false);
+});
+
+test("a malformed entry from the page's form is answered with the scenario reader's message", async ({ page }) => {
+  await page.goto(server.url);
+  await page.locator("#action-text").fill('{"action": "tune", "radio": "nav3", "ident": "SEA"}');
+  await page.locator("#action-send").click();
+  await expect(page.locator("#action-message")).toHaveText("action: radio: unknown radio 'nav3' (nav1, nav2, adf)");
+  await expect(page.locator("#action-message")).toHaveClass(/bad/);
+  await page.locator("#action-text").fill('{"action": "tune", "radio": "nav2", "ident": "SEA"}');
+  await page.locator("#action-send").click();
+  await expect(page.locator("#action-message")).toHaveText("carried out: tune nav2 SEA");
+});
