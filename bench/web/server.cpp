@@ -1,6 +1,7 @@
 #include "bench/web/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <cmath>
 #include <mutex>
@@ -18,6 +19,13 @@ namespace {
 
 using nlohmann::json;
 
+// httplib's server, with its listening socket's queue made long: the library asks for 5, and
+// clients that connect at once beyond that wait a second for the retry of their SYN.
+class ListeningServer : public httplib::Server {
+public:
+    void lengthenQueue() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 constexpr size_t kServerThreads = 24;       // the page, scripts and load tests at once
 constexpr time_t kKeepAliveS = 5;
 constexpr size_t kKeepAliveRequests = 1000;
@@ -33,7 +41,11 @@ void sendJson(httplib::Response& res, const json& body, int status = 200) {
     res.set_content(body.dump(), "application/json");
 }
 
+// The message of the answer being made on this thread, for the log (the body may go out compressed).
+thread_local std::string lastError;
+
 void sendError(httplib::Response& res, int status, const std::string& field, const std::string& message) {
+    lastError = message;
     sendJson(res, {{"error", message}, {"field", field}, {"status", status}}, status);
 }
 
@@ -158,9 +170,11 @@ json flightRequest(LiveBench& bench, const json& body, double durationS) {
 
 }  // namespace
 
-Server::Server(LiveBench& bench, std::ostream* log) : bench_(bench), log_(log), http_(std::make_unique<httplib::Server>()) {
+Server::Server(LiveBench& bench, std::ostream* log)
+    : bench_(bench), log_(log), http_(std::make_unique<ListeningServer>()) {
     http_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     http_->set_payload_max_length(kMaxBodyBytes);
+    http_->set_tcp_nodelay(true);  // answers go out at once, not after the client's delayed ACK
     http_->set_keep_alive_timeout(kKeepAliveS);
     http_->set_keep_alive_max_count(kKeepAliveRequests);
     routes();
@@ -171,6 +185,7 @@ Server::~Server() { stop(); }
 int Server::bind(int port) {
     const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1") : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    static_cast<ListeningServer&>(*http_).lengthenQueue();
     port_ = bound;
     return bound;
 }
@@ -230,15 +245,15 @@ void Server::routes() {
     });
 
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        if (log_ == nullptr || res.status < 400) return;
-        static std::mutex logMutex;
-        std::string what;
-        try {
-            what = json::parse(res.body).value("error", "");
-        } catch (const std::exception&) {
+        if (log_ == nullptr || res.status < 400) {
+            lastError.clear();
+            return;
         }
+        static std::mutex logMutex;
+        const std::string what = lastError;
         std::lock_guard lock(logMutex);
         *log_ << req.method << " " << req.path << " " << res.status << (what.empty() ? "" : " " + what) << std::endl;
+        lastError.clear();
     });
 
     for (const PageFile& f : pageFiles()) {
