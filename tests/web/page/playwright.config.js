@@ -7,7 +7,7 @@ const { defineConfig } = require("@playwright/test");
 const root = path.resolve(__dirname, "../../..");
 module.exports = defineConfig({
   testDir: __dirname,
-  testMatch: "*.spec.js",
+  testMatch: "*.test.js",
   timeout: 90000,
   workers: 1,
   reporter: [["list"]],
