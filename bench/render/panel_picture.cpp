@@ -95,8 +95,7 @@ void drawBackdrop(cairo_t* cr, const PanelBackdrop& backdrop) {
             cairo_rectangle(cr, w.x, w.y - w.titleHeightPx, w.widthPx, w.titleHeightPx - 2);
             cairo_fill(cr);
             setSourceRgb(cr, w.hiddenAtStart ? 0xE8C060 : 0xE0E4EA);
-            caption(cr, w.title + (w.hiddenAtStart ? "  (hidden at start)" : ""), w.x + 6,
-                    w.y - w.titleHeightPx + kWindowTitleFontPx + 3, w.widthPx - 12, kWindowTitleFontPx, true);
+            caption(cr, w.title, w.x + 6, w.y - w.titleHeightPx + kWindowTitleFontPx + 3, w.widthPx - 12, kWindowTitleFontPx, true);
             cairo_restore(cr);
         }
         if (w.hiddenAtStart) {
@@ -107,6 +106,11 @@ void drawBackdrop(cairo_t* cr, const PanelBackdrop& backdrop) {
             cairo_set_line_width(cr, 1.0);
             cairo_rectangle(cr, w.x + 0.5, w.y + 0.5, w.widthPx - 1, w.heightPx - 1);
             cairo_stroke(cr);
+            // The mark in the window's lower right corner, over whatever stands there.
+            selectFont(cr, kPlaceholderFontPx, true);
+            const std::string mark = cutToFit(cr, "hidden at start", w.widthPx - 8);
+            cairo_move_to(cr, w.x + w.widthPx - 4 - textWidth(cr, mark), w.y + w.heightPx - 5);
+            cairo_show_text(cr, mark.c_str());
             cairo_restore(cr);
         }
     }
@@ -125,7 +129,11 @@ void drawBackdrop(cairo_t* cr, const PanelBackdrop& backdrop) {
         setSourceRgb(cr, 0x70757E);
         cairo_stroke(cr);
         selectFont(cr, kPlaceholderFontPx, false);
-        const std::vector<std::string> lines = wrapLines(cr, p.label, std::max(1, p.widthPx - 6), 3);
+        // module! on one line and the gauge on the next when the whole does not fit.
+        const double room = std::max(1, p.widthPx - 6);
+        std::string label = p.label;
+        if (const size_t bang = label.find('!'); bang != std::string::npos && textWidth(cr, label) > room) label.insert(bang + 1, " ");
+        const std::vector<std::string> lines = wrapLines(cr, label, room, 3);
         setSourceRgb(cr, 0xF0F2F5);
         const double top = p.y + p.heightPx / 2.0 - lines.size() * (kPlaceholderFontPx + 2) / 2.0 + kPlaceholderFontPx;
         for (size_t i = 0; i < lines.size(); ++i) {

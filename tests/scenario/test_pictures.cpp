@@ -15,6 +15,7 @@
 
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
+#include "bench/render/renderer.h"
 #include "bench/render/time_plot.h"
 #include "flight_fixture.h"
 
@@ -147,6 +148,59 @@ TEST(Pictures, PanelPutsEachGaugeInItsBox) {
     EXPECT_EQ(panel.argb(range.panelX - 3, range.panelY + range.heightPx / 2), bench::kPanelBackgroundArgb);
     EXPECT_NE(panel.argb(range.panelX + range.widthPx / 2, range.panelY + 2), bench::kPanelBackgroundArgb);
     EXPECT_NE(panel.argb(162, 165), bench::kPanelBackgroundArgb);
+}
+
+TEST(Pictures, AGaugeScaledUpOnAPanelIsFilteredNotBlocky) {
+    const Scenario s = scenarioFrom(R"({"duration": 1, "aircraft": {"lat": 47.6, "lon": -122.3}})");
+    Flight flight(testPanel(), GAUGES_DIR, worldSetup(s));
+    flight.runPasses();
+    const PanelGauge& ehsi = flight.gauges().at(0);
+    const auto bitmaps = bench::bitmapSourceFor(ehsi.instance->module());
+    // At scale 2, nearest sampling repeats every face pixel in a 2 x 2 block; filtering does not.
+    const auto unlikeNeighbours = [&](bool smooth) {
+        bench::RenderOptions options;
+        options.scale = 2.0;
+        options.smoothScaling = smooth;
+        const bench::Image face = bench::renderFrame(ehsi.instance->lastFrame(), *bitmaps, 325, 325, options);
+        size_t unlike = 0;
+        for (int y = 0; y < face.height(); y += 7)
+            for (int x = 0; x + 1 < face.width(); x += 2) unlike += face.argb(x, y) != face.argb(x + 1, y) ? 1 : 0;
+        return unlike;
+    };
+    const size_t blocky = unlikeNeighbours(false), filtered = unlikeNeighbours(true);
+    EXPECT_GT(filtered, 2 * blocky) << "blocky " << blocky << ", filtered " << filtered;
+}
+
+TEST(Pictures, TheBackdropShowsPlaceholdersTitlesAndHiddenWindows) {
+    bench::Image background(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) background.setArgb(x, y, 0xFF3366AAu);
+    bench::PanelBackdrop backdrop;
+    backdrop.windows.push_back({.x = 0, .y = 22, .widthPx = 200, .heightPx = 100, .titleHeightPx = 22, .title = "Main",
+                                .hiddenAtStart = false, .background = &background});
+    backdrop.windows.push_back({.x = 210, .y = 22, .widthPx = 100, .heightPx = 100, .titleHeightPx = 22, .title = "Radio",
+                                .hiddenAtStart = true, .background = nullptr});
+    backdrop.placeholders.push_back({.x = 20, .y = 40, .widthPx = 60, .heightPx = 60, .label = "Some_Radio!Stack"});
+    const bench::Image panel = bench::renderPanel(310, 122, {}, backdrop);
+    EXPECT_EQ(panel.argb(100, 72), 0xFF3366AAu) << "the background stretched over the window";
+    EXPECT_EQ(panel.argb(199, 72) & 0xFF000000u, 0xFF000000u);
+    EXPECT_NE(panel.argb(22, 70), 0xFF3366AAu) << "the placeholder's box over it";
+    EXPECT_NE(panel.argb(100, 4), bench::kPanelBackgroundArgb) << "the title strip";
+    int outlined = 0;  // a dashed line
+    for (int y = 30; y < 110; ++y) outlined += panel.argb(210, y) != bench::kPanelBackgroundArgb ? 1 : 0;
+    EXPECT_GT(outlined, 30) << "the hidden window's outline";
+    EXPECT_EQ(panel.argb(260, 60), bench::kPanelBackgroundArgb);
+}
+
+TEST(Pictures, LongCaptionsWrapOntoMoreLines) {
+    std::vector<bench::SheetTile> shortCaptions, longCaptions;
+    for (int i = 0; i < 2; ++i) {
+        shortCaptions.push_back({bench::Image(120, 30), "short"});
+        longCaptions.push_back({bench::Image(120, 30), "a caption far too long for one line of a tile this narrow, wrapped"});
+    }
+    const bench::Image one = bench::contactSheet(shortCaptions, 2, "t"), more = bench::contactSheet(longCaptions, 2, "t");
+    EXPECT_EQ(more.width(), one.width());
+    EXPECT_GT(more.height(), one.height() + 30) << "two or more lines more";
 }
 
 TEST(Pictures, ContactSheetAndPlotComeOutAtTheirSizes) {
