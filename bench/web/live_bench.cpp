@@ -383,6 +383,24 @@ void LiveBench::rebase() {
 void LiveBench::loop() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
+        try {
+            loopOnce(lock);
+        } catch (const std::exception& e) {
+            // A timeline entry the world refuses, say: the flight stops there and the page says why.
+            running_ = false;
+            if (seekTo_) {
+                seekTo_.reset();
+                seeksDone_ = seekId_;
+                seekDone_.notify_all();
+            }
+            moduleReports_.push_back({{"module", ""}, {"status", "flight stopped"}, {"message", e.what()},
+                                      {"atS", flight_ ? flight_->timeSeconds() : 0.0}});
+        }
+    }
+}
+
+void LiveBench::loopOnce(std::unique_lock<std::mutex>& lock) {
+    {
         const auto now = Clock::now();
         if (now >= nextModuleCheck_) {
             checkModules();
@@ -402,7 +420,7 @@ void LiveBench::loop() {
             lock.unlock();  // let the requests in between two holds
             std::this_thread::yield();
             lock.lock();
-            continue;
+            return;
         }
         auto wakeAt = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPausedWakeS));
         if (running_) {

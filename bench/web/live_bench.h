@@ -111,6 +111,7 @@ private:
     class Watcher;
 
     void loop();
+    void loopOnce(std::unique_lock<std::mutex>& lock);
     void flyTick();                       // the next tick (the world on, entries, passes)
     void tickObserved();                  // after passes: key events, history
     void rebuild(uint64_t toTick);        // a new flight from the start, flown fast to the tick

@@ -100,6 +100,30 @@ TEST(LiveBench, SeekReFliesToTheStateTheTraceShowsAtThatTime) {
     EXPECT_EQ(s.get("/api/state")["gauges"]["ehsi"]["nav_source"], "VOR1");
 }
 
+TEST(LiveBench, AnEntryTheFlightRefusesStopsItThereAndSaysWhy) {
+    bench::web::LiveSetup setup = builtInSetup(false);
+    setup.scenario = parseScenario(R"({"duration": "0:30", "aircraft": {"lat": 47.4, "lon": -122.3},
+        "timeline": [{"at": "0:01", "action": "click", "control": "NAV", "gauge": "adf"}]})",
+                                   "refused.json", SOURCE_DIR "/scenarios");
+    Served s(std::move(setup));
+    s.post("/api/flight", {{"do", "speed"}, {"factor", 8}});
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    json st;
+    do {
+        std::this_thread::sleep_for(50ms);
+        st = s.get("/api/state");
+    } while (st["running"] == true && std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(st["running"], false);
+    EXPECT_EQ(st["timeS"], 1.0);
+    ASSERT_FALSE(st["modules"].empty());
+    const json& last = st["modules"].back();
+    EXPECT_EQ(last["status"], "flight stopped");
+    EXPECT_NE(last["message"].get<std::string>().find("no gauge 'adf'"), std::string::npos) << last["message"];
+    // Still answering, and a restart flies again.
+    s.post("/api/flight", {{"do", "restart"}});
+    EXPECT_EQ(s.get("/api/state")["timeS"], 0.0);
+}
+
 void copyGauges(const fs::path& to) {
     fs::create_directories(to);
     for (const fs::directory_entry& e : fs::directory_iterator(GAUGES_DIR)) {

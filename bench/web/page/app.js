@@ -344,9 +344,11 @@ function showState() {
   const modules = JSON.stringify(state.modules);
   if (modules !== lastModules) {
     if (lastModules !== "") {
+      const before = JSON.parse(lastModules).map((m) => JSON.stringify(m));
       for (const m of state.modules) {
+        if (before.includes(JSON.stringify(m))) continue;
         if (m.status === "reloaded") notice(`${m.module} reloaded at ${clock(m.atS)}`, "good");
-        else if (m.status !== "loaded") notice(`${m.module || "action"}: ${m.status}: ${m.message}`, "bad");
+        else if (m.status !== "loaded") notice(`${m.module || "flight"}: ${m.status}: ${m.message}`, "bad");
       }
       api("/api/info").then((i) => { info = i; layOut(); }).catch(() => {});
     }
