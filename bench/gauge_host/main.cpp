@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,12 +78,24 @@ bool send(Writer& w) {
     return ok;
 }
 
+// Requests come in bursts (a State and a Pass at every tick): one read takes what is there.
+constexpr size_t kReadChunkBytes = 64 * 1024;
+std::vector<uint8_t> inBuffer(kReadChunkBytes);
+size_t inStart = 0, inEnd = 0;
+
 bool readExactly(uint8_t* into, size_t size) {
     size_t at = 0;
     while (at < size) {
-        DWORD got = 0;
-        if (!ReadFile(protocolIn, into + at, static_cast<DWORD>(size - at), &got, nullptr) || got == 0) return false;
-        at += got;
+        if (inStart == inEnd) {
+            DWORD got = 0;
+            if (!ReadFile(protocolIn, inBuffer.data(), static_cast<DWORD>(inBuffer.size()), &got, nullptr) || got == 0) return false;
+            inStart = 0;
+            inEnd = got;
+        }
+        const size_t n = std::min(size - at, inEnd - inStart);
+        std::memcpy(into + at, inBuffer.data() + inStart, n);
+        inStart += n;
+        at += n;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -32,6 +33,7 @@ constexpr double kStartTimeoutS = 180.0;
 constexpr double kReplyGraceS = 10.0;
 constexpr double kQuitTimeoutS = 10.0;
 constexpr size_t kLengthBytes = 4;
+constexpr size_t kReadChunkBytes = 64 * 1024;
 
 std::string signalText(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -197,28 +199,36 @@ void GaugeHostClient::childEnded(const std::string& doing) {
 
 void GaugeHostClient::send(const std::vector<uint8_t>& bytes, const std::string& doing) {
     if (!failure_.empty()) throw GaugeHostError(failure_);
-    size_t done = 0;
-    auto put = [&](const std::vector<uint8_t>& data) {
-        for (size_t at = 0; at < data.size();) {
-            const ssize_t n = writeWithoutSigpipe(toChild_, data.data() + at, data.size() - at);
-            if (n < 0) childEnded(doing);
-            at += static_cast<size_t>(n);
-            done += static_cast<size_t>(n);
-        }
-    };
+    // The queued State and the request in one write.
+    const std::vector<uint8_t>* data = &bytes;
     if (!pending_.empty()) {
-        std::vector<uint8_t> queued;
-        queued.swap(pending_);
-        put(queued);
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+        data = &pending_;
     }
-    put(bytes);
+    for (size_t at = 0; at < data->size();) {
+        const ssize_t n = writeWithoutSigpipe(toChild_, data->data() + at, data->size() - at);
+        if (n < 0) {
+            pending_.clear();
+            childEnded(doing);
+        }
+        at += static_cast<size_t>(n);
+    }
+    pending_.clear();
 }
 
 Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
     if (!failure_.empty()) throw GaugeHostError(failure_);
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutS);
+    // What the child wrote is read in chunks: a reply's header and payload usually in one.
     auto readExactly = [&](uint8_t* into, size_t size) {
         for (size_t at = 0; at < size;) {
+            if (inStart_ < inEnd_) {
+                const size_t n = std::min(size - at, inEnd_ - inStart_);
+                std::memcpy(into + at, inBuffer_.data() + inStart_, n);
+                inStart_ += n;
+                at += n;
+                continue;
+            }
             const double leftS = std::chrono::duration<double>(deadline - Clock::now()).count();
             if (leftS <= 0) {
                 std::ostringstream s;
@@ -229,10 +239,12 @@ Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
             const int ready = poll(&p, 1, static_cast<int>(std::ceil(std::min(leftS, 1.0) * 1000.0)));
             if (ready < 0 && errno != EINTR) fail(std::string("waiting for the gauge host process: ") + std::strerror(errno));
             if (ready <= 0) continue;
-            const ssize_t n = ::read(fromChild_, into + at, size - at);
+            if (inBuffer_.empty()) inBuffer_.resize(kReadChunkBytes);
+            const ssize_t n = ::read(fromChild_, inBuffer_.data(), inBuffer_.size());
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) childEnded(doing);
-            at += static_cast<size_t>(n);
+            inStart_ = 0;
+            inEnd_ = static_cast<size_t>(n);
         }
     };
     uint8_t head[kLengthBytes + 1];

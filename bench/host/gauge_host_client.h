@@ -72,6 +72,8 @@ private:
     pid_t pid_ = -1;
     int toChild_ = -1, fromChild_ = -1;
     std::vector<uint8_t> pending_;  // queued State messages
+    std::vector<uint8_t> inBuffer_;  // read from the child, not yet taken
+    size_t inStart_ = 0, inEnd_ = 0;
     std::string failure_;           // set once the child has failed
     std::map<uint32_t, std::string> modulePaths_;
     struct GaugeName {

@@ -1,5 +1,6 @@
 #include "gauge_host_protocol.h"
 
+#include <bit>
 #include <cstring>
 
 namespace bench::gauge_host {
@@ -17,17 +18,25 @@ uint32_t count(Reader& r, const char* what) {
 
 }  // namespace
 
+// Numbers go over the pipe as both ends hold them in memory: little-endian, i386 on both sides.
+static_assert(std::endian::native == std::endian::little, "the protocol's numbers are little-endian");
+
 Writer::Writer(uint8_t type) {
+    bytes_.reserve(256);
     bytes_.resize(kLengthBytes);
     bytes_.push_back(type);
 }
 
 void Writer::u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    const size_t at = bytes_.size();
+    bytes_.resize(at + sizeof v);
+    std::memcpy(bytes_.data() + at, &v, sizeof v);
 }
 
 void Writer::u64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    const size_t at = bytes_.size();
+    bytes_.resize(at + sizeof v);
+    std::memcpy(bytes_.data() + at, &v, sizeof v);
 }
 
 void Writer::f64(double v) {
@@ -46,13 +55,14 @@ void Writer::text(const std::string& v) { run(v.data(), v.size()); }
 
 void Writer::run(const void* data, size_t size) {
     u32(static_cast<uint32_t>(size));
-    const auto* begin = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), begin, begin + size);
+    const size_t at = bytes_.size();
+    bytes_.resize(at + size);
+    if (size) std::memcpy(bytes_.data() + at, data, size);
 }
 
 const std::vector<uint8_t>& Writer::message() {
     const uint32_t length = static_cast<uint32_t>(bytes_.size() - kLengthBytes);
-    for (size_t i = 0; i < kLengthBytes; ++i) bytes_[i] = static_cast<uint8_t>(length >> (8 * i));
+    std::memcpy(bytes_.data(), &length, sizeof length);
     return bytes_;
 }
 
@@ -67,13 +77,15 @@ const uint8_t* Reader::take(size_t n) {
 uint8_t Reader::u8() { return *take(1); }
 
 uint32_t Reader::u32() {
-    const uint8_t* p = take(4);
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    uint32_t v;
+    std::memcpy(&v, take(sizeof v), sizeof v);
+    return v;
 }
 
 uint64_t Reader::u64() {
-    const uint64_t low = u32();
-    return low | (static_cast<uint64_t>(u32()) << 32);
+    uint64_t v;
+    std::memcpy(&v, take(sizeof v), sizeof v);
+    return v;
 }
 
 double Reader::f64() {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <fstream>
 #include <iostream>
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr size_t kMaxAreaRecords = 256;
 constexpr size_t kMaxBlockText = 4096;  // characters of one text a named block points to
+constexpr double kMaxCallTimeoutS = 3600.0;
 
 }  // namespace
 
@@ -125,6 +127,15 @@ private:
 // ---- the panel ---------------------------------------------------------------------------------
 
 Panel::Panel(PanelOptions options) : options_(std::move(options)) {
+    // BENCH_CALL_TIMEOUT_S: how long a call into a .gau may take (the options' default otherwise).
+    if (const char* timeout = std::getenv("BENCH_CALL_TIMEOUT_S"); timeout && *timeout) {
+        char* end = nullptr;
+        const double seconds = std::strtod(timeout, &end);
+        if (*end != '\0' || !(seconds > 0.0 && seconds <= kMaxCallTimeoutS))
+            throw std::invalid_argument("BENCH_CALL_TIMEOUT_S takes seconds, more than 0 and at most " +
+                                        std::to_string(static_cast<int>(kMaxCallTimeoutS)) + ", not '" + timeout + "'");
+        options_.callTimeoutS = seconds;
+    }
     host_.setKeyEventListener([this](const KeyEvent& e) { keyEvent(e); });
 }
 

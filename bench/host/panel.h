@@ -92,7 +92,8 @@ struct NamedBlock {
 struct PanelOptions {
     // The gauge host program (gauge_host.exe); empty: found beside the bench's build.
     std::filesystem::path gaugeHost;
-    // How long one call into a .gau may take before the gauge host reports it hung.
+    // How long one call into a .gau may take before the gauge host reports it hung;
+    // BENCH_CALL_TIMEOUT_S in the environment overrides it.
     double callTimeoutS = 10.0;
 };
 
