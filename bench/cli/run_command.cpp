@@ -3,6 +3,7 @@
 // a plot.
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/timeline.h"
 #include "bench/scenario/trace.h"
+#include "bench/scenario/track_recorder.h"
 #include "commands.h"
 #include "gauges_folder.h"
 #include "inputs_options.h"
@@ -57,6 +59,8 @@ struct RunArgs {
     unsigned jobs = 0;  // threads drawing the pictures; 0: one a processor
     std::optional<double> frameEveryS;
     double traceEveryS = kDefaultTraceEveryS;
+    std::optional<fs::path> track;        // replay this instead of flying the autopilot
+    std::optional<fs::path> recordTrack;  // write the flown track here (GPX)
 };
 
 double seconds(const std::string& option, const std::string& text) {
@@ -92,6 +96,13 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
         else if (a == "--jobs") r.jobs = jobs(a, value());
         else if (a == "--frame-every") r.frameEveryS = seconds(a, value());
         else if (a == "--trace-every") r.traceEveryS = seconds(a, value());
+        else if (a == "--track") r.track = value();
+        else if (a == "--record-track") {
+            r.recordTrack = value();
+            std::string extension = r.recordTrack->extension().string();
+            for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (extension != ".gpx") throw UsageError("--record-track writes GPX: give a file name ending in .gpx");
+        }
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (r.scenario) throw UsageError("one scenario only, not also '" + a + "'");
         else r.scenario = a;
@@ -296,7 +307,8 @@ Image plot(const Scenario& s, const TraceWriter& trace) {
 
 int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) {
     const RunArgs a = parseArgs(args);
-    const Scenario s = a.scenario ? readScenario(*a.scenario) : builtInScenario();
+    Scenario s = a.scenario ? readScenario(*a.scenario) : builtInScenario();
+    if (a.track) replayTrack(s, std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)));
     const PanelConfig panel = a.panel    ? readPanelConfig(*a.panel)
                               : s.panel  ? readPanelConfig(*s.panel)
                                          : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
@@ -307,6 +319,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     Flight& flight = *flying;
     for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
     if (const std::string note = skippedLinesNote(flight.world().navData()); !note.empty()) out << "warning: " << note << "\n";
+    for (const std::string& note : trackNotes(s, flight.world().navData())) out << "track: " << note << "\n";
     // Everything is in place to fly: only now is the folder cleared of an earlier run.
     if (const std::string cleared = prepareOutputFolder(folder); !cleared.empty()) out << cleared << "\n";
     AtomicFile traceFile(outDir / "trace.csv");
@@ -318,6 +331,8 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     Observers observers;
     observers.add(&trace);
     observers.add(pictures.get());
+    TrackRecorder recorder;
+    if (a.recordTrack) observers.add(&recorder);
 
     const auto wallStart = std::chrono::steady_clock::now();
     try {
@@ -341,6 +356,10 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     if (pictures) out << ", pictures drawn on " << pictures->workers() << (pictures->workers() == 1 ? " thread" : " threads");
     out << "\n";
     out << "  trace          " << (outDir / "trace.csv").string() << " (" << trace.rows() << " rows)\n";
+    if (a.recordTrack) {
+        recorder.write(*a.recordTrack, s.name, s.description);
+        out << "  track          " << a.recordTrack->string() << " (" << recorder.points() << " points)\n";
+    }
     if (pictures) {
         out << "  final panel    " << (outDir / "panel.png").string() << "\n";
         out << "  contact sheet  " << (outDir / "contact_sheet.png").string() << " (" << pictures->tiles() << " marks)\n";

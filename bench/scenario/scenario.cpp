@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bench/scenario/built_in_files.h"
+#include "bench/scenario/json_fields.h"
 
 namespace bench::scenario {
 
@@ -161,6 +162,29 @@ std::string radioName(Radio radio) {
     case Radio::Adf: return "adf";
     }
     return "?";
+}
+
+void replayTrack(Scenario& s, std::shared_ptr<const sim::RecordedTrack> track) {
+    for (const TimelineEntry& e : s.timeline)
+        if (std::holds_alternative<FlightModeAction>(e.action) || std::holds_alternative<AircraftAction>(e.action))
+            throw ScenarioError(s.source + ": " + e.path + ": '" + actionName(e.action) + "' moves the aircraft, but " +
+                                "it follows the recorded track " + track->source());
+    const sim::TrackSample start = track->at(0.0);
+    s.world.aircraft.position = start.position;
+    s.world.aircraft.altitudeM = start.altitudeM;
+    s.world.track = std::move(track);
+}
+
+std::vector<std::string> trackNotes(const Scenario& s, const sim::NavDatabase& data) {
+    std::vector<std::string> notes;
+    if (!s.world.track) return notes;
+    const sim::RecordedTrack& t = *s.world.track;
+    notes = t.notes();
+    if (auto outside = t.outsideNote(data)) notes.push_back(*outside);
+    if (t.durationS() < s.durationS)
+        notes.push_back(t.source() + ": the track ends at " + clockText(t.durationS()) + ", the flight at " +
+                        clockText(s.durationS) + ": the aircraft stays at the track's last point, at rest");
+    return notes;
 }
 
 const char* flightModeName(const sim::FlightModeSpec& mode) {

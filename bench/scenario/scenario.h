@@ -133,6 +133,14 @@ std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& scenario);
 std::string skippedLinesNote(const sim::NavDatabase& data, size_t shown = 3);
 void checkStations(const Scenario& scenario, const sim::NavDatabase& data);
 
+// Flies the scenario along a recorded track (the scenario's `track`, or bench run --track): the
+// aircraft starts where the track does. Throws ScenarioError naming the entries that move the
+// aircraft themselves (flight modes, aircraft changes), which cannot go with a track.
+void replayTrack(Scenario& scenario, std::shared_ptr<const sim::RecordedTrack> track);
+// What bench run says about a replay: the track's gaps and jumps, whether it leaves the area of
+// the navigation data, and whether it ends before the flight does.
+std::vector<std::string> trackNotes(const Scenario& scenario, const sim::NavDatabase& data);
+
 std::string actionName(const Action& action);  // the entry's "action"
 const char* flightModeName(const sim::FlightModeSpec& mode);  // "arc", "hold", ...
 std::string radioName(Radio radio);

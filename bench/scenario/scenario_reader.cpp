@@ -375,7 +375,7 @@ TimelineEntry parseTimelineEntry(const nlohmann::json& entry, const std::string&
 Scenario parseScenario(const std::string& text, const std::string& source, const std::filesystem::path& baseDir) {
     const nlohmann::json doc = parseJson(text, source);
     const Field root(doc, "", source);
-    root.allowOnly({"name", "description", "navdata", "magneticVariationDeg", "panel", "duration", "frameEvery",
+    root.allowOnly({"name", "description", "navdata", "magneticVariationDeg", "panel", "duration", "frameEvery", "track",
                     "aircraft", "autopilot", "radios", "gps", "panelLights", "failures", "timeline"});
     Scenario s;
     s.source = source;
@@ -389,15 +389,29 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     if (auto n = root.find("navdata")) s.navData = navData(*n);
     s.world.magneticVariationDeg = root.number("magneticVariationDeg", -kMaxVariationDeg, kMaxVariationDeg);
     if (auto p = root.text("panel")) s.panel = baseDir / *p;
-    s.durationS = root["duration"].seconds(kMaxDurationS);
-    if (s.durationS <= 0.0) root["duration"].fail("the flight must last longer than 0 s");
+    if (auto t = root.find("track")) {
+        const std::filesystem::path file = baseDir / t->text();
+        try {
+            s.world.track = std::make_shared<const sim::RecordedTrack>(sim::readTrack(file));
+        } catch (const sim::DataError& e) {
+            t->fail(std::string("the track cannot be replayed: ") + e.what());
+        }
+    }
+    if (!s.world.track || root.has("duration")) {
+        s.durationS = root["duration"].seconds(kMaxDurationS);
+        if (s.durationS <= 0.0) root["duration"].fail("the flight must last longer than 0 s");
+    } else {
+        s.durationS = s.world.track->durationS();
+        if (s.durationS <= 0.0) root["track"].fail("the track has a single moment: give a 'duration'");
+        if (s.durationS > kMaxDurationS) root["track"].fail("the track lasts longer than 24 hours: give a 'duration'");
+    }
     if (auto f = root.find("frameEvery")) {
         s.frameEveryS = f->seconds(kMaxDurationS);
         if (*s.frameEveryS < kMinFrameEveryS) {
             f->fail(clockText(*s.frameEveryS) + " is too short: 0.05 s or more between frames (ticks of 1/18 s)");
         }
     }
-    readAircraft(root["aircraft"], s.world.aircraft);
+    if (!s.world.track || root.has("aircraft")) readAircraft(root["aircraft"], s.world.aircraft);
     if (auto a = root.find("autopilot")) readAutopilot(*a, s.world.autopilot);
     if (auto r = root.find("radios")) readRadios(*r, s.world.radios);
     if (auto g = root.find("gps")) readGps(*g, s.world.gps);
@@ -410,6 +424,7 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     }
     std::stable_sort(s.timeline.begin(), s.timeline.end(),
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
+    if (s.world.track) replayTrack(s, s.world.track);
     return s;
 }
 

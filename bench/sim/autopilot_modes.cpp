@@ -9,7 +9,6 @@ namespace bench::sim {
 
 namespace {
 
-constexpr double kSecondsPerMinute = 60.0;
 // A turn that must go one way does so until it is this close to its heading; the last degrees go
 // the short way, so that easing in never starts another circle.
 constexpr double kTurnForcedUntilDeg = 5.0;

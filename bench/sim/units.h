@@ -11,6 +11,12 @@ constexpr double kMetresPerNm = 1852.0;
 constexpr double kMetresPerFoot = 0.3048;
 constexpr double kMeanEarthRadiusM = 6371008.8;  // only for the spherical cross-track formula
 
+constexpr double kSecondsPerMinute = 60.0;
+constexpr double kSecondsPerHour = 3600.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMpsPerKnot = kMetresPerNm / kSecondsPerHour;
+constexpr double kMpsPerFpm = kMetresPerFoot / kSecondsPerMinute;
+
 // Token codings.
 constexpr double kTicksPerSecond = 18.0;             // TICK18
 constexpr double kVerticalSpeedTokenScale = 256.0;   // token 65 = metres per second x 256

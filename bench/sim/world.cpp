@@ -92,6 +92,8 @@ World::World(const WorldSetup& setup)
       addonGps_(setup.gps.addonState, setup.gps.addonVersionWord),
       panelLights_(setup.panelLightsOn),
       failures_(setup.failures.begin(), setup.failures.end()) {
+    track_ = setup.track;
+    if (track_) followTrack();
     validateAircraft(aircraft_);
     validateAutopilot(autopilotSettings_);
     if (variationOverrideDeg_) requireWithin(*variationOverrideDeg_, -180.0, 180.0, "magnetic variation");
@@ -179,6 +181,13 @@ void World::step(double dtSeconds) {
     if (!std::isfinite(dtSeconds) || dtSeconds < 0.0 || dtSeconds > kMaxStepSeconds)
         throw std::invalid_argument("step of " + std::to_string(dtSeconds) + " s: must lie within 0 .. " +
                                     std::to_string(kMaxStepSeconds) + " s");
+    if (track_) {
+        timeS_ += dtSeconds;
+        followTrack();
+        gps_.update(aircraft_.position);
+        refresh();
+        return;
+    }
     // The indications hold for the present state (every change of it ends in refresh()), so the
     // first substep steers by them; the later substeps of a long step navigate afresh.
     double variationDeg = ind_.variationDeg;
@@ -240,6 +249,19 @@ Guidance World::steering(const Indications* current, double variationDeg) const 
         break;
     }
     return g;
+}
+
+void World::followTrack() {
+    const TrackSample t = track_->at(timeS_, &trackSegment_);
+    aircraft_.position = t.position;
+    aircraft_.altitudeM = t.altitudeM;
+    aircraft_.headingDeg = track_->headingsMagnetic() ? t.headingDeg : wrap360(t.headingDeg - variationAt(t.position));
+    aircraft_.groundSpeedMps = t.groundSpeedMps;
+    aircraft_.verticalSpeedMps = t.verticalSpeedMps;
+}
+
+void World::requireNoTrack(const char* what) const {
+    if (track_) throw SetupError(std::string(what) + ": the aircraft follows the recorded track " + track_->source());
 }
 
 void World::refresh() {
@@ -326,6 +348,7 @@ void World::setLateralMode(LateralMode mode) {
 }
 
 void World::fly(const FlightModeSpec& mode, LateralMode then) {
+    requireNoTrack("a flight mode");
     std::visit(
         [](const auto& m) {
             using M = std::decay_t<decltype(m)>;
@@ -373,6 +396,7 @@ ModeFix World::findModeFix(const std::string& ident, std::optional<LatLon> near)
 void World::setAltitudeHold(bool on) { autopilotSettings_.altitudeHold = on; }
 
 void World::setAircraft(const AircraftState& state) {
+    requireNoTrack("a change of the aircraft");
     validateAircraft(state);
     aircraft_ = state;
     aircraft_.headingDeg = wrap360(aircraft_.headingDeg);

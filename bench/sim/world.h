@@ -31,6 +31,7 @@
 #include "bench/sim/gps.h"
 #include "bench/sim/navdata.h"
 #include "bench/sim/radios.h"
+#include "bench/sim/track.h"
 
 namespace bench::sim {
 
@@ -97,6 +98,9 @@ struct WorldSetup {
     GpsSetup gps;
     bool panelLightsOn = false;
     std::vector<int32_t> failures;
+    // A recorded flight: when given, the aircraft follows it (from its first point at time 0)
+    // instead of the autopilot, and `aircraft` is not used.
+    std::shared_ptr<const RecordedTrack> track;
 };
 
 struct Indications {
@@ -136,6 +140,8 @@ public:
     // as flight modes fly by it: a VOR's DME antenna, a VOR's own variation. Throws SetupError.
     ModeFix findModeFix(const std::string& ident, std::optional<LatLon> near = {}) const;
     void setAltitudeHold(bool on);
+    // The aircraft's state and speeds, and flight modes, cannot change while it follows a track:
+    // those throw SetupError then.
     void setAircraft(const AircraftState& state);
     void setGroundSpeed(double groundSpeedMps);
     void setVerticalSpeed(double verticalSpeedMps);
@@ -153,6 +159,7 @@ public:
     const AutopilotSettings& autopilot() const { return autopilotSettings_; }
     bool glideslopeCaptured() const { return autopilot_.glideslopeCaptured(); }
     const FlightMode* flightMode() const { return flightMode_ ? &*flightMode_ : nullptr; }
+    const RecordedTrack* track() const { return track_.get(); }
     double navCourseDeg(int receiver) const;
     const Indications& indications() const { return ind_; }
     const NavDatabase& navData() const { return *navData_; }
@@ -175,6 +182,9 @@ private:
     // Receives every indication for the present state. Whatever changes what they depend on
     // calls it, so that `ind_` always holds for the present state.
     void refresh();
+    // The aircraft where the track has it at the present time.
+    void followTrack();
+    void requireNoTrack(const char* what) const;
 
     std::shared_ptr<const NavDatabase> navData_;
     std::optional<double> variationOverrideDeg_;
@@ -183,6 +193,8 @@ private:
     AutopilotSettings autopilotSettings_;
     Autopilot autopilot_;
     std::optional<FlightMode> flightMode_;
+    std::shared_ptr<const RecordedTrack> track_;
+    size_t trackSegment_ = 0;
     LateralMode afterFlightMode_ = LateralMode::Off;
     Tuning navTuning_[2];
     double navCourseDeg_[2] = {0.0, 0.0};
