@@ -332,7 +332,7 @@ bool digits(const std::string& s, size_t at, size_t n, int& out) {
 
 std::optional<double> isoTimeSeconds(const std::string& text) {
     // YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm|-hh:mm]
-    int year, month, day, hour, minute, second;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     const std::string& s = text;
     if (!digits(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !digits(s, 5, 2, month) || s[7] != '-' ||
         !digits(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !digits(s, 11, 2, hour) ||
@@ -351,7 +351,7 @@ std::optional<double> isoTimeSeconds(const std::string& text) {
     if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
         ++i;
     } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        int oh, om;
+        int oh = 0, om = 0;
         if (!digits(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' || !digits(s, i + 4, 2, om) || oh > 23 ||
             om > 59)
             return std::nullopt;

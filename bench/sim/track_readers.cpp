@@ -282,7 +282,7 @@ RecordedTrack parseIgc(const std::string& text, const std::string& source) {
         if (line.rfind("HFDTE", 0) == 0) {
             // HFDTEDDMMYY, or HFDTEDATE:DDMMYY[,NN]
             const size_t at = line.rfind("DATE:", 10) == 5 ? 10 : 5;
-            int dd, mm, yy;
+            int dd = 0, mm = 0, yy = 0;
             if (!numberAt(line, at, 2, dd) || !numberAt(line, at + 2, 2, mm) || !numberAt(line, at + 4, 2, yy))
                 throw DataError(where(source, lineNo) + "the date record is not HFDTEDDMMYY or HFDTEDATE:DDMMYY");
             char iso[32];
@@ -292,7 +292,7 @@ RecordedTrack parseIgc(const std::string& text, const std::string& source) {
             continue;
         }
         if (line.empty() || line[0] != 'B') continue;
-        int hh, mi, ss, latD, latM, lonD, lonM, pressure, gnss;
+        int hh = 0, mi = 0, ss = 0, latD = 0, latM = 0, lonD = 0, lonM = 0, pressure = 0, gnss = 0;
         const auto bad = [&](long column, const std::string& what) {
             throw DataError(where(source, lineNo, column) + "a B record " + what +
                             " (B HHMMSS DDMMmmm N/S DDDMMmmm E/W A/V PPPPP GGGGG)");
@@ -415,16 +415,20 @@ RecordedTrack parseTrackCsv(const std::string& text, const std::string& source) 
 }
 
 RecordedTrack readTrack(const std::filesystem::path& file) {
+    const std::string extension = lower(file.extension().string());
+    if (extension != ".gpx" && extension != ".igc" && extension != ".csv")
+        throw DataError(file.string() + ": not a track file this bench reads (.gpx, .igc or .csv)");
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+        throw DataError(file.string() + ": not a file (a folder or a device)");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw DataError(file.string() + ": cannot be read");
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) throw DataError(file.string() + ": reading failed");
-    const std::string extension = lower(file.extension().string());
     if (extension == ".gpx") return parseGpx(bytes.str(), file.string());
     if (extension == ".igc") return parseIgc(bytes.str(), file.string());
-    if (extension == ".csv") return parseTrackCsv(bytes.str(), file.string());
-    throw DataError(file.string() + ": not a track file this bench reads (.gpx, .igc or .csv)");
+    return parseTrackCsv(bytes.str(), file.string());
 }
 
 }  // namespace bench::sim
