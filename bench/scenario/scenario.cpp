@@ -128,7 +128,14 @@ std::shared_ptr<const sim::NavDatabase> loadNavData(const Scenario& s) {
     }
     paths.skipMalformedLines = s.navData.skipMalformedLines;
     auto data = std::make_shared<const sim::NavDatabase>(sim::NavDatabase::load(paths));
-    checkStations(s, *data);
+    try {
+        checkStations(s, *data);
+    } catch (const ScenarioError& e) {
+        // A replay far from the data: say that too, it is the likelier fault.
+        const auto outside = s.world.track ? s.world.track->outsideNote(*data) : std::nullopt;
+        if (!outside) throw;
+        throw ScenarioError(std::string(e.what()) + "\n  " + *outside);
+    }
     return data;
 }
 

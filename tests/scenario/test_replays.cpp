@@ -134,6 +134,20 @@ TEST(Replay, TheTrackFieldIsReadAndChecked) {
         }
     }
 
+    // A replay far from the data, with stations tuned by ident: both faults are named.
+    const std::filesystem::path lhr = std::filesystem::path(::testing::TempDir()) / "lhr.csv";
+    std::ofstream(lhr) << "time_s,lat_deg,lon_deg,altitude_ft\n0,51.47,-0.45,500\n1,51.48,-0.45,600\n";
+    const Scenario far = scenarioFrom(R"({"track": ")" + lhr.string() + R"(", "radios": {"nav1": "PAE"}})");
+    try {
+        loadNavData(far);
+        ADD_FAILURE() << "taken";
+    } catch (const ScenarioError& e) {
+        EXPECT_NE(std::string(e.what()).find("radios.nav1: no VOR or localizer 'PAE'"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("lhr.csv: the track lies wholly outside the navigation data's area"),
+                  std::string::npos) << e.what();
+    }
+    std::filesystem::remove(lhr);
+
     // What bench run says about a replay.
     Scenario longer = scenarioFrom(R"({"track": "tracks/hold_teardrop.gpx", "duration": "11:00"})");
     const auto notes = trackNotes(longer, *loadNavData(longer));
