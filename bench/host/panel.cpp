@@ -1,5 +1,6 @@
 #include "panel.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -27,6 +28,9 @@ constexpr double kMaxCallTimeoutS = 3600.0;
 }  // namespace
 
 ModuleKind moduleKindOf(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".gau") return ModuleKind::WindowsDll;
     std::ifstream in(file, std::ios::binary);
     char magic[2] = {};
     in.read(magic, 2);

@@ -33,8 +33,8 @@ namespace bench {
 
 enum class ModuleKind { SharedObject, WindowsDll };
 
-// The kind of a module file by its first bytes. Throws ModuleError naming the file when it is
-// missing, not a regular file, or neither an ELF file nor a DOS/PE one.
+// The kind of a module file: a Windows DLL when it is named .gau or starts as a DOS/PE file does,
+// else a shared object (the loaders' own checks then say what is wrong with a file of neither).
 ModuleKind moduleKindOf(const std::filesystem::path& file);
 const char* moduleKindName(ModuleKind kind);  // "shared object", "Windows DLL"
 

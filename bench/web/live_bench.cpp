@@ -471,6 +471,12 @@ void LiveBench::reloadModules(const std::vector<std::string>& changed) {
             for (const std::string& m : changed) {
                 const auto file = moduleFile(next->dir, m);
                 if (!file) throw ModuleError(m + ": the module file is gone from " + setup_.gaugesDir.string());
+                if (moduleKindOf(*file) == ModuleKind::WindowsDll) {
+                    // A .gau is loaded by the new flight's gauge host; here its file is checked.
+                    if (auto fault = peImageFault(readModuleBytes(*file)))
+                        throw ModuleError(file->string() + " is not a gauge module: " + *fault);
+                    continue;
+                }
                 const ModuleFile probe(*file);
                 for (const PanelWindow& w : setup_.panel.windows)
                     for (const GaugePlacement& p : w.gauges)

@@ -239,6 +239,13 @@ TEST(GaugeHost, AGauForAnotherProcessorIsRefused) {
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find((dir / "tovrel.gau").string() + " is not a gauge module"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("gauge host"), std::string::npos) << "refused before the gauge host starts: " << r.output;
+
+    // Named .gau, it is judged as a Windows DLL whatever it holds.
+    writeAll(dir / "notes.gau", "not a module\n");
+    const Result text = run(bench("frame " + shellWord(dir / "notes.gau"), "BENCH_GAUGE_HOST=/nonexistent/gauge_host.exe"));
+    EXPECT_EQ(text.status, 1) << text.output;
+    EXPECT_NE(text.output.find((dir / "notes.gau").string() + " is not a gauge module: not a Windows DLL"), std::string::npos)
+        << text.output;
 }
 
 }  // namespace
