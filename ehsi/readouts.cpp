@@ -6,9 +6,7 @@
 // number that would not fit is never cut, the readout shows its no-data text instead (see
 // writeDistance for the one readout that first drops a decimal).
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 
 #include "contract/panel_services.h"
 #include "callbacks.h"
@@ -16,6 +14,7 @@
 #include "inputs.h"
 #include "numbers.h"
 #include "state.h"
+#include "text_format.h"
 
 namespace {
 
@@ -43,6 +42,7 @@ int32_t navDataMissing = 0;
 
 constexpr const char* kNoStationText   = "     ---";
 constexpr const char* kNoBearingText   = "---";
+constexpr int kNoBearingChars          = 3;
 constexpr const char* kNoDistanceText  = "--.- Nm";
 constexpr const char* kNoDmeText       = "      ";  // no station: the distance field is blank
 constexpr const char* kNoSpeedText     = "--- KT";
@@ -58,6 +58,10 @@ constexpr int kIdentChars = 5;  // "%s %03d" in navStationText's 9 characters
 // formatted and measured.
 constexpr double kShortestUnfitDistanceNm = -1000.0;
 constexpr double kLongestUnfitDistanceNm  = 10000.0;
+// The units after a distance and a speed.
+constexpr const char* kNmUnit = " Nm";
+constexpr const char* kKtUnit = " KT";
+constexpr int kUnitChars = 3;
 
 // The refresh throttle: true when the text is to be rebuilt now, with the next tick set.
 bool refreshDue(const ELEMENT_STRING* element, uint32_t* nextTick, uint32_t period) {
@@ -69,21 +73,31 @@ bool refreshDue(const ELEMENT_STRING* element, uint32_t* nextTick, uint32_t peri
     return false;
 }
 
+// The text, cut to the element's character count, as "%s" into a buffer of maxChars + 1.
 void writeText(ELEMENT_STRING* element, const char* text) {
-    std::snprintf(element->text, element->maxChars + 1u, "%s", text);
+    int length = 0;
+    for (; length < element->maxChars && text[length] != '\0'; ++length) element->text[length] = text[length];
+    element->text[length] = '\0';
 }
 
-// Formats the text and writes it when it fits the element's character count; otherwise leaves
-// the buffer alone and returns false.
-[[nodiscard]] __attribute__((format(printf, 2, 3))) bool writeIfFits(ELEMENT_STRING* element, const char* format, ...) {
-    char scratch[64];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(scratch, sizeof scratch, format, args);
-    va_end(args);
+// Writes the text when it fits the element's character count; otherwise leaves the buffer alone
+// and returns false.
+[[nodiscard]] bool writeIfFits(ELEMENT_STRING* element, const char* text, int length) {
     if (length < 0 || length > element->maxChars) return false;
-    std::memcpy(element->text, scratch, static_cast<size_t>(length) + 1u);
+    for (int i = 0; i < length; ++i) element->text[i] = text[i];
+    element->text[length] = '\0';
     return true;
+}
+
+// Appends a text of `length` characters at text + at; returns the new length.
+int append(char* text, int at, const char* piece, int length) {
+    for (int i = 0; i < length; ++i) text[at + i] = piece[i];
+    return at + length;
+}
+
+// A number of `length` characters (-1: none) followed by its unit; the new length, or -1.
+int withUnit(char* text, int length, const char* unit) {
+    return length < 0 ? -1 : append(text, length, unit, kUnitChars);
 }
 
 bool bearingPrintable(int32_t bearingDeg) { return bearingDeg >= 0 && bearingDeg <= kLargestBearingDeg; }
@@ -121,13 +135,21 @@ bool fsGpsBearingDeg(int32_t* bearingDeg) {
 // in for it, so that no earlier text is left standing.
 void writeStation(ELEMENT_STRING* element, const char* ident, bool bearingValid, int32_t bearingDeg) {
     if (!ident) ident = "";
-    const bool written = bearingValid ? writeIfFits(element, "%.*s %03d", kIdentChars, ident, bearingDeg)
-                                      : writeIfFits(element, "%.*s %s", kIdentChars, ident, kNoBearingText);
-    if (!written) writeText(element, kNoStationText);
+    char text[kIdentChars + 1 + kFormatRoom];  // "%.*s %03d" or "%.*s %s"
+    int length = 0;
+    for (; length < kIdentChars && ident[length] != '\0'; ++length) text[length] = ident[length];
+    text[length++] = ' ';
+    if (bearingValid) {
+        length += formatZeroPadded3(text + length, bearingDeg);
+    } else {
+        length = append(text, length, kNoBearingText, kNoBearingChars);
+    }
+    if (!writeIfFits(element, text, length)) writeText(element, kNoStationText);
 }
 
 void writeBearing(ELEMENT_STRING* element, bool bearingValid, int32_t bearingDeg) {
-    if (!bearingValid || !writeIfFits(element, "%03d", bearingDeg)) writeText(element, kNoBearingText);
+    char text[kFormatRoom];
+    if (!bearingValid || !writeIfFits(element, text, formatZeroPadded3(text, bearingDeg))) writeText(element, kNoBearingText);
 }
 
 // "%4.1f Nm" below 100, "%4.0f Nm" from 100. A distance whose decimal does not fit drops it
@@ -135,8 +157,10 @@ void writeBearing(ELEMENT_STRING* element, bool bearingValid, int32_t bearingDeg
 // -1000 or less) or is not a number shows "--.- Nm".
 void writeDistance(ELEMENT_STRING* element, double distanceNm) {
     if (distanceNm > kShortestUnfitDistanceNm && distanceNm < kLongestUnfitDistanceNm) {  // false for NaN
-        if (distanceNm < 100.0 && writeIfFits(element, "%4.1f Nm", distanceNm)) return;
-        if (writeIfFits(element, "%4.0f Nm", distanceNm)) return;
+        char text[kFormatRoom + kUnitChars];
+        if (distanceNm < 100.0 && writeIfFits(element, text, withUnit(text, formatFixed4(text, distanceNm, 1), kNmUnit)))
+            return;  // "%4.1f Nm"
+        if (writeIfFits(element, text, withUnit(text, formatFixed4(text, distanceNm, 0), kNmUnit))) return;  // "%4.0f Nm"
     }
     writeText(element, kNoDistanceText);
 }
@@ -145,7 +169,8 @@ void writeDistance(ELEMENT_STRING* element, double distanceNm) {
 // characters (below -99, above 999, not a number).
 void writeAngle(ELEMENT_STRING* element, double degrees, double roundingDeg) {
     int32_t whole = 0;
-    if (!truncateToInt32(degrees + roundingDeg, &whole) || !writeIfFits(element, "%03d", whole)) {
+    char text[kFormatRoom];
+    if (!truncateToInt32(degrees + roundingDeg, &whole) || !writeIfFits(element, text, formatZeroPadded3(text, whole))) {
         writeText(element, kNoAngleText);
     }
 }
@@ -297,7 +322,9 @@ double PANEL_STDCALL groundSpeedTextUpdate(ELEMENT_STRING* element) {
     if (refreshDue(element, &groundSpeedNextTick, kRefreshTicks)) {
         uint32_t knots = 0;
         const double speedKt = lookupFloat(groundSpeedMpsVar) * kKnotsPerMetrePerSecond;
-        if (!truncateToUint32(speedKt, &knots) || !writeIfFits(element, "%3u KT", static_cast<unsigned>(knots))) {
+        char text[kFormatRoom + kUnitChars];  // "%3u KT"
+        if (!truncateToUint32(speedKt, &knots) ||
+            !writeIfFits(element, text, withUnit(text, formatSpacePadded3(text, knots), kKtUnit))) {
             writeText(element, kNoSpeedText);
         }
     }

@@ -1,0 +1,93 @@
+// Texts built as the C formats "%03d", "%3u", "%4.1f" and "%4.0f" build them, without the C
+// library: the readouts rebuild a text three times a second on every instance, and a general
+// formatter costs many times what these few cases need. Each function writes its characters
+// (no NUL) at `out` and returns how many it wrote.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Room for any one of these texts, with space to spare.
+constexpr int kFormatRoom = 16;
+
+// The decimal digits of `value`, most significant first; one digit for 0.
+inline int formatDigits(char* out, uint32_t value) {
+    char reversed[10];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10u);
+        value /= 10u;
+    } while (value != 0u);
+    for (int i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+    return count;
+}
+
+// "%03d": at least three characters, zeros after a minus sign ("-05", "007", "1234").
+inline int formatZeroPadded3(char* out, int32_t value) {
+    int length = 0;
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        out[length++] = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    const int count = formatDigits(digits, magnitude);
+    for (int width = length + count; width < 3; ++width) out[length++] = '0';
+    for (int i = 0; i < count; ++i) out[length++] = digits[i];
+    return length;
+}
+
+// "%3u": at least three characters, spaces before the digits ("  5", "170", "12345").
+inline int formatSpacePadded3(char* out, uint32_t value) {
+    char digits[10];
+    const int count = formatDigits(digits, value);
+    int length = 0;
+    for (int width = count; width < 3; ++width) out[length++] = ' ';
+    for (int i = 0; i < count; ++i) out[length++] = digits[i];
+    return length;
+}
+
+// Values this far from zero or beyond are not formatted by formatFixed4 (it returns -1).
+constexpr int kFixedLimitExponent = 26;  // 2^26, about 67 million
+
+// "%4.1f" (decimals 1) and "%4.0f" (decimals 0): the value rounded as the C library rounds it,
+// from its exact binary value to the nearest, a tie to the even digit (0.25 -> "0.2", 0.35 ->
+// "0.3" as 0.35 lies below its decimal, 2.5 -> "2"); a minus sign for every negative value, one
+// that rounds to zero and -0.0 included ("-0.0", "  -0"); spaces before, to four characters.
+// Returns -1 for a value that is not finite or is 2^26 or more in size.
+inline int formatFixed4(char* out, double value, int decimals) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0u;
+    const int biasedExponent = static_cast<int>((bits >> 52) & 0x7FFu);
+    constexpr int kExponentBias = 1023;
+    if (biasedExponent >= kExponentBias + kFixedLimitExponent) return -1;  // also infinities and NaN
+    // |value| = mantissa / 2^shift exactly, shift from 27 (2^25) to 1074 (the smallest subnormal).
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1u);
+    int shift = 1074;
+    if (biasedExponent != 0) {
+        mantissa |= uint64_t{1} << 52;
+        shift = 1075 - biasedExponent;
+    }
+    const uint64_t scaled = decimals == 1 ? mantissa * 10u : mantissa;  // below 2^57: exact
+    uint64_t rounded = 0;  // |value| x 10^decimals, to the nearest whole number, ties to even
+    if (shift < 64) {
+        rounded = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1u);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (rounded & 1u) != 0u)) ++rounded;
+    }  // else below 2^57 / 2^64: rounds to 0
+    const uint32_t tenths = static_cast<uint32_t>(rounded);  // below 2^26 x 10: fits
+    const uint32_t whole = decimals == 1 ? tenths / 10u : tenths;
+    char digits[10];
+    const int count = formatDigits(digits, whole);
+    int length = 0;
+    for (int width = (negative ? 1 : 0) + count + (decimals == 1 ? 2 : 0); width < 4; ++width) out[length++] = ' ';
+    if (negative) out[length++] = '-';
+    for (int i = 0; i < count; ++i) out[length++] = digits[i];
+    if (decimals == 1) {
+        out[length++] = '.';
+        out[length++] = static_cast<char>('0' + tenths % 10u);
+    }
+    return length;
+}
