@@ -13,6 +13,10 @@ import re
 import sys
 
 
+def is_thunk(name):
+    return name is not None and name.startswith("__x86.get_pc_thunk.")
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
@@ -30,7 +34,7 @@ def main():
 
     events = None
     host_objects = set()
-    obj = fn = None
+    obj = fn = callee = None
     callee_obj = None
     in_call = False
     own = calls_out = 0
@@ -55,29 +59,35 @@ def main():
             if line.startswith("cob="):
                 callee_obj = name_of("ob", line[4:])
                 continue
-            if line.startswith("cfn=") or line.startswith("cfi=") or line.startswith("cfl="):
-                if line.startswith("cfn="):
-                    name_of("fn", line[4:])
+            if line.startswith("cfn="):
+                callee = name_of("fn", line[4:])
+                continue
+            if line.startswith("cfi=") or line.startswith("cfl="):
                 continue
             if line.startswith(("fl=", "fi=", "fe=")):
                 continue
             if line.startswith("calls="):
                 in_call = True
                 continue
-            if "=" in line.split()[0]:
-                continue  # other header lines
+            if line[0] not in "0123456789+-*":
+                continue  # other specifications and the header and summary lines ("totals:")
             fields = line.split()
             cost = int(fields[1]) if len(fields) > 1 and fields[1].isdigit() else 0
             caller_is_module = obj is not None and os.path.basename(obj) == module
             if in_call:
                 target = callee_obj if callee_obj is not None else obj
                 base = os.path.basename(target) if target else ""
-                if caller_is_module and base != module and base not in host_objects:
-                    calls_out += cost
+                if caller_is_module and not is_thunk(fn):
+                    if is_thunk(callee):
+                        own += cost
+                    elif base != module and base not in host_objects:
+                        calls_out += cost
                 in_call = False
                 callee_obj = None
                 continue
-            if caller_is_module:
+            if caller_is_module and not is_thunk(fn):
+                if fn.startswith("bench::"):
+                    sys.exit(f"{path}: the host's {fn} is filed under {module}: the count cannot be trusted")
                 own += cost
     if events is None or events[0] != "Ir":
         sys.exit(f"{path}: not a callgrind file counting instructions")
