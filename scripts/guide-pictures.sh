@@ -30,14 +30,6 @@ ehsi="$gauges/orvane_ehsi.so"
 range="$gauges/tovrel.so"
 scale=1.5
 
-# The bezel's controls, a click in the middle of each mouse area (face pixels).
-NAV=5,75
-BRG=5,215
-SHFT=85,317
-SYNC=165,317
-AB=250,317
-VUE=317,75
-
 # Every pass rebuilds the readouts (they refresh every 6 ticks), so clicks show at once.
 refresh=(--ticks-per-pass 6 --passes 2)
 
@@ -55,63 +47,75 @@ range_picture() {
     echo "$out/$name.png"
 }
 
-# Tokens as the EHSI reads them: 81 heading, 107 heading bug, 45/54 NAV1/NAV2 course,
-# 46/55 receiver (128 localizer, 64 glideslope), 47/56 ident, 49/58 signal, 550/59 relative
-# bearing, 31/35 DME distance, 40/50 deviation, 41 glideslope deviation, 44 glideslope valid,
-# 43/52 TO/FROM (1 TO, 2 FROM), 354 marker (1 outer, 2 middle, 3 inner), 20 ADF signal,
-# 39 ADF relative bearing, 832 ground speed (m/s), 10 panel lights.
+# Inputs are simulator variables by name (`bench tokens` lists them with their units: headings
+# and courses in degrees, ground speed in metres per second, vertical speed in metres per second
+# times 256) and bezel controls by name (`bench areas`).
 
 # An ILS approach: NAV1 on the localizer with glideslope, outer marker, bearing pointer 1 on
 # NAV2 (a VOR) and bearing pointer 2 on the ADF.
-ils=(--set 81=265 --set 107=275 --set 45=270 --set 46=192 --set 40=-20 --set 41=-25 --set 44=1 --set 43=1
-     --set 49=1 --set 47=IBFI --set 550=3 --set 31=6.8 --set 354=1 --set 832=72)
-second_stations=(--set 58=1 --set 56=SEA --set 59=300 --set 35=12.5 --set 20=1 --set 39=20)
-brg1_nav2=(--click "$BRG" --click "$BRG")
-brg2_adf=(--click "$SHFT" --click "$BRG" --click "$BRG" --click "$BRG" --click "$BRG" --click "$SHFT")
+ils=(--set PLANE_HEADING_DEGREES_MAGNETIC=265 --set AUTOPILOT_HEADING_LOCK_DIR=275
+     --set VOR1_OBI=270 --set VOR1_CODE=192 --set VOR1_NEEDLE=-20 --set VOR1_TF_FLAG=1
+     --set VOR1_GS_NEEDLE=-25 --set VOR1_GS_FLAG=1 --set MARKER_BEACON_STATE=1
+     --set VOR1_SIGNAL_STRENGTH=1 --set VOR1_IDENTITY=IBFI --set VOR1_BEARING_DEGREES=3
+     --set DME1_DISTANCE=6.8 --set GPS_GROUND_SPEED=72)
+second_stations=(--set VOR2_SIGNAL_STRENGTH=1 --set VOR2_IDENTITY=SEA --set VOR2_BEARING_DEGREES=300
+                 --set DME2_DISTANCE=12.5 --set ADF_SIGNAL_STRENGTH=1 --set ADF_NEEDLE=20)
+brg1_nav2=(--click BRG --click BRG)
+brg2_adf=(--click SHFT --click BRG --click BRG --click BRG --click BRG --click SHFT)
 ehsi_picture ehsi-overview "${ils[@]}" "${second_stations[@]}" "${brg1_nav2[@]}" "${brg2_adf[@]}"
 
 # NAV1 on a VOR: 20 degrees right of the nose, flying away (FROM), course 030 with the needle
 # off to the right, no distance from the DME.
-vor=(--set 81=10 --set 107=10 --set 45=30 --set 46=0 --set 40=35 --set 43=2 --set 49=1 --set 47=SEA
-     --set 550=200 --set 31=-1 --set 832=61.7)
+vor=(--set PLANE_HEADING_DEGREES_MAGNETIC=10 --set AUTOPILOT_HEADING_LOCK_DIR=10
+     --set VOR1_OBI=30 --set VOR1_CODE=0 --set VOR1_NEEDLE=35 --set VOR1_TF_FLAG=2
+     --set VOR1_SIGNAL_STRENGTH=1 --set VOR1_IDENTITY=SEA --set VOR1_BEARING_DEGREES=200
+     --set DME1_DISTANCE=-1 --set GPS_GROUND_SPEED=61.7)
 ehsi_picture ehsi-vor "${vor[@]}"
 
 # NAV2 on a localizer without glideslope: LOC2, the lower deviation bar shows.
-ehsi_picture ehsi-nav2-localizer --set 81=160 --set 107=165 --set 45=30 --set 54=163 --set 55=128 --set 50=30 \
-    --set 52=1 --set 58=1 --set 56=IPAE --set 59=4 --set 35=3.4 --set 832=66 --click "$NAV"
+ehsi_picture ehsi-nav2-localizer --set PLANE_HEADING_DEGREES_MAGNETIC=160 --set AUTOPILOT_HEADING_LOCK_DIR=165 \
+    --set VOR1_OBI=30 --set VOR2_OBI=163 --set VOR2_CODE=128 --set VOR2_NEEDLE=30 --set VOR2_TF_FLAG=1 \
+    --set VOR2_SIGNAL_STRENGTH=1 --set VOR2_IDENTITY=IPAE --set VOR2_BEARING_DEGREES=4 \
+    --set DME2_DISTANCE=3.4 --set GPS_GROUND_SPEED=66 --click NAV
 
 # The glideslope flagged: the scale crossed out, the pointer still shows; middle marker.
-ehsi_picture ehsi-glideslope-flag "${ils[@]}" --set 44=0 --set 354=2
+ehsi_picture ehsi-glideslope-flag "${ils[@]}" --set VOR1_GS_FLAG=0 --set MARKER_BEACON_STATE=2
 
 # No station on NAV1: dashes, the red cross, no TO/FROM; bearing pointer 1 on NAV1 as well.
-ehsi_picture ehsi-no-station --set 81=90 --set 107=90 --set 45=90 --set 49=0 --set 43=0 --set 46=0 \
-    --set 47=SEA --set 550=40 --set 832=55 --click "$BRG"
+ehsi_picture ehsi-no-station --set PLANE_HEADING_DEGREES_MAGNETIC=90 --set AUTOPILOT_HEADING_LOCK_DIR=90 \
+    --set VOR1_OBI=90 --set VOR1_CODE=0 --set VOR1_TF_FLAG=0 --set VOR1_SIGNAL_STRENGTH=0 \
+    --set VOR1_IDENTITY=SEA --set VOR1_BEARING_DEGREES=40 --set GPS_GROUND_SPEED=55 --click BRG
 
 # GPS mode from the add-on GPS, automatic course on, 5 Nm scale, bearing pointer 1 on the GPS.
-gps=(--set 81=85 --set 107=90 --set 45=92 --set 832=80
-     --rxp active=1,distance=23.4,bearing=97,course=92,xtk=0.6,tofrom=1,name=KLOWW)
-to_gps=(--click "$NAV" --click "$NAV")
-brg1_gps=(--click "$BRG" --click "$BRG" --click "$BRG")
-ehsi_picture ehsi-gps "${gps[@]}" "${to_gps[@]}" "${brg1_gps[@]}"
+no_gps=(--set PLANE_HEADING_DEGREES_MAGNETIC=85 --set AUTOPILOT_HEADING_LOCK_DIR=90 --set VOR1_OBI=92
+        --set GPS_GROUND_SPEED=80)
+gps=("${no_gps[@]}" --rxp active=1,distance=23.4,bearing=97,course=92,xtk=0.6,tofrom=1,name=KLOWW)
+to_gps=(--click NAV --click NAV)
+ehsi_picture ehsi-gps "${gps[@]}" "${to_gps[@]}" --click BRG --click BRG --click BRG
 
 # The CDI scales with the same 0.6 Nm off track: 1 Nm (A-B once) and 0.3 Nm (A-B twice).
-ehsi_picture ehsi-gps-scale-1 "${gps[@]}" "${to_gps[@]}" --click "$AB"
-ehsi_picture ehsi-gps-scale-03 "${gps[@]}" "${to_gps[@]}" --click "$AB" --click "$AB"
+ehsi_picture ehsi-gps-scale-1 "${gps[@]}" "${to_gps[@]}" --click A-B
+ehsi_picture ehsi-gps-scale-03 "${gps[@]}" "${to_gps[@]}" --click A-B --click A-B
 
 # GPS mode with no GPS data: LNAV crossed out, dashes, the red cross.
-ehsi_picture ehsi-gps-lost --set 81=85 --set 107=90 --set 45=92 --set 832=80 "${to_gps[@]}"
+ehsi_picture ehsi-gps-lost "${no_gps[@]}" "${to_gps[@]}"
 
 # SHFT latched, and SHFT with NAV in GPS mode: automatic course off (AUTO gone).
-ehsi_picture ehsi-shift "${gps[@]}" "${to_gps[@]}" --click "$SHFT" --click "$NAV"
+ehsi_picture ehsi-shift "${gps[@]}" "${to_gps[@]}" --click SHFT --click NAV
 
 # Panel lights on: the lit button legends.
-ehsi_picture ehsi-lit "${vor[@]}" --set 10=1
+ehsi_picture ehsi-lit "${vor[@]}" --set PANEL_LIGHTS=1
 
 # No power to the panel: the face is blank.
 ehsi_picture ehsi-no-power "${vor[@]}" --fail 20
 
-# The range gauge: climbing 5 m/s from 0 to 10000 ft at 100 m/s; level flight; too far.
-range_picture range-distance --set 65=1280 --set 73=0 --set 109=10000 --set 832=100
-range_picture range-no-distance --set 65=0 --set 73=1000 --set 109=10000 --set 832=100
-range_picture range-too-far --set 65=128 --set 73=0 --set 109=30000 --set 832=250
-range_picture range-no-power --set 65=1280 --set 73=0 --set 109=10000 --set 832=100 --fail 21
+# The range gauge: climbing 5 m/s (1280 = 5 x 256) from 0 to 10000 ft at 100 m/s; level flight;
+# too far (more than 999.99 Nm); no avionics power.
+climb=(--set VERTICAL_SPEED=1280 --set PLANE_ALTITUDE=0 --set AUTOPILOT_ALTITUDE_LOCK_VAR=10000
+       --set GPS_GROUND_SPEED=100)
+range_picture range-distance "${climb[@]}"
+range_picture range-no-distance --set VERTICAL_SPEED=0 --set PLANE_ALTITUDE=1000 \
+    --set AUTOPILOT_ALTITUDE_LOCK_VAR=10000 --set GPS_GROUND_SPEED=100
+range_picture range-too-far --set VERTICAL_SPEED=128 --set PLANE_ALTITUDE=0 \
+    --set AUTOPILOT_ALTITUDE_LOCK_VAR=30000 --set GPS_GROUND_SPEED=250
+range_picture range-no-power "${climb[@]}" --fail 21
