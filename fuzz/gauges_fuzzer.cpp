@@ -168,6 +168,7 @@ struct Bench {
     std::set<int32_t> failures;
 
     Bench() {
+        host.setCallbackTimeout(0);  // libFuzzer's own -timeout stops a routine that hangs
         bench::ModuleFile& ehsi = host.load(kEhsiModule);
         bench::ModuleFile& tovrel = host.load(kTovrelModule);
         for (int i = 0; i < 2; ++i) gauges.push_back(&host.place(ehsi, "ehsi"));

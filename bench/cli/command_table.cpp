@@ -34,7 +34,7 @@ const std::vector<Command>& commandTable() {
          "  -o FILE.png           the picture to write (written whole or not at all)\n"
          "  --scale S             output pixels per face pixel, 1 to 16 (texts drawn anew at that size)\n"
          "  --size WxH            the face size in pixels (default: the gauge's own face)\n"},
-        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges [so:|gau:]DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N] [--track FILE] [--record-track FILE.gpx]", "fly a scenario (built-in default without a file) in fast time, or replay a recorded track; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png", runScenarioCommand,
+        {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges [so:|gau:]DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N] [--track FILE] [--record-track FILE.gpx] [--callback-timeout S]", "fly a scenario (built-in default without a file) in fast time, or replay a recorded track; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png", runScenarioCommand,
          "  --out DIR             the output folder (default out/<scenario name>); the files of an earlier\n"
          "                        run there are removed first; a folder with other files, or a file, is\n"
          "                        refused unless --force\n"
@@ -49,6 +49,7 @@ const std::vector<Command>& commandTable() {
          "  --jobs N              threads drawing the pictures (default: the machine's cores)\n"
          "  --track FILE          replay a recorded track (.gpx, .igc, .csv) instead of the autopilot\n"
          "  --record-track F.gpx  write the flown track as GPX, one point a second\n"
+         "  --callback-timeout S  stop a module routine that runs longer than S seconds (default 5)\n"
          "The scenario format and the trace's columns: scenarios/README.md.\n"},
         {"compare", "compare A.png B.png [--diff OUT.png] [--gauge MODULE|NAME] [--threshold N]", "count the pixels that differ (inside and outside the gauge's text boxes with --gauge), write a diff picture; exit 0 identical, 1 different, 2 not comparable", compareCommand},
         {"serve", "serve [SCENARIO.json] [--panel panel.cfg] [--gauges DIR] [--port N] [--paused]", "fly a scenario live and serve the bench's page and JSON API on 127.0.0.1 (port 0 or none: a free one); prints the address first", serveCommand},

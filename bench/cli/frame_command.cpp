@@ -29,6 +29,7 @@ int frameCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (modulePath.empty()) throw UsageError("name a module file");
 
     Panel panel;
+    if (inputs.callbackTimeoutS) panel.setCallTimeout(*inputs.callbackTimeoutS);
     Module& module = panel.load(modulePath);
     applyInputs(panel, inputs);
     Gauge& gauge = panel.place(module, inputs.gauge);

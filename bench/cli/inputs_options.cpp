@@ -132,6 +132,16 @@ Click parseClick(const std::string& text) {
 
 }  // namespace
 
+double parseCallbackTimeout(const std::string& text) {
+    constexpr double kMaxTimeoutS = 3600.0;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds > 0.0 && seconds <= kMaxTimeoutS)) {
+        throw UsageError("--callback-timeout takes seconds, more than 0 and at most 3600, not '" + text + "'");
+    }
+    return seconds;
+}
+
 bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInputs& inputs) {
     const std::string& option = args[i];
     if (option == "--set") {
@@ -147,6 +157,8 @@ bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInpu
         inputs.passes = static_cast<int>(integerIn(valueOf(args, i), "--passes", 1, kMaxPasses));
     } else if (option == "--ticks-per-pass") {
         inputs.ticksPerPass = parseNumber(valueOf(args, i), "--ticks-per-pass");
+    } else if (option == "--callback-timeout") {
+        inputs.callbackTimeoutS = parseCallbackTimeout(valueOf(args, i));
     } else if (option == "--gauge") {
         inputs.gauge = valueOf(args, i);
     } else if (option == "--rxp") {
@@ -312,7 +324,8 @@ std::string inputOptionsHelp() {
            "                        course-left, course-right, heading-left, heading-right\n"
            "  --passes N            update passes before the clicks (default 1)\n"
            "  --ticks-per-pass T    add T to TICK18 after every pass\n"
-           "  --gauge NAME          the gauge of the module (default: its first)\n";
+           "  --gauge NAME          the gauge of the module (default: its first)\n"
+           "  --callback-timeout S  stop a module routine that runs longer than S seconds (default 5)\n";
 }
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ struct ManualInputs {
     int passes = 1;
     double ticksPerPass = 0.0;  // added to TICK18 after each pass
     std::string gauge;
+    std::optional<double> callbackTimeoutS;  // a module routine running longer is stopped
 };
+
+// "--callback-timeout S": seconds, more than 0 and at most an hour.
+double parseCallbackTimeout(const std::string& text);
 
 class UsageError : public std::runtime_error {
 public:

@@ -69,6 +69,7 @@ int renderCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (render.output.empty()) throw UsageError("name the PNG to write with -o FILE");
 
     Panel panel;
+    if (inputs.callbackTimeoutS) panel.setCallTimeout(*inputs.callbackTimeoutS);
     Module& module = panel.load(render.modulePath);
     applyInputs(panel, inputs);
     Gauge& gauge = panel.place(module, inputs.gauge);

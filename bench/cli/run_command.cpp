@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 
 #include "bench/files/atomic_file.h"
@@ -26,6 +27,7 @@
 #include "bench/scenario/trace.h"
 #include "bench/scenario/track_recorder.h"
 #include "commands.h"
+#include "inputs_options.h"
 #include "gauges_folder.h"
 #include "inputs_options.h"
 #include "output_folder.h"
@@ -61,6 +63,7 @@ struct RunArgs {
     double traceEveryS = kDefaultTraceEveryS;
     std::optional<fs::path> track;        // replay this instead of flying the autopilot
     std::optional<fs::path> recordTrack;  // write the flown track here (GPX)
+    std::optional<double> callbackTimeoutS;
 };
 
 double seconds(const std::string& option, const std::string& text) {
@@ -103,6 +106,7 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
             for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (extension != ".gpx") throw UsageError("--record-track writes GPX: give a file name ending in .gpx");
         }
+        else if (a == "--callback-timeout") r.callbackTimeoutS = parseCallbackTimeout(value());
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (r.scenario) throw UsageError("one scenario only, not also '" + a + "'");
         else r.scenario = a;
@@ -317,6 +321,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
 
     const std::unique_ptr<Flight> flying = makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s);
     Flight& flight = *flying;
+    if (a.callbackTimeoutS) flight.host().setCallTimeout(*a.callbackTimeoutS);
     for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
     if (const std::string note = skippedLinesNote(flight.world().navData()); !note.empty()) out << "warning: " << note << "\n";
     for (const std::string& note : trackNotes(s, flight.world().navData())) out << "track: " << note << "\n";

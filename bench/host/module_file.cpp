@@ -1,6 +1,7 @@
 #include "module_file.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
 namespace bench {
@@ -424,12 +426,81 @@ void* ModuleFile::symbol(const char* name) const {
 #endif
 }
 
+// ---- where the loaded module lies in memory --------------------------------------------------
+
+#if !defined(_WIN32)
+namespace {
+struct ImageSearch {
+    uintptr_t base;
+    std::vector<std::pair<std::pair<uintptr_t, uintptr_t>, bool>> spans;
+};
+int collectSegments(dl_phdr_info* info, size_t, void* data) {
+    auto* search = static_cast<ImageSearch*>(data);
+    if (info->dlpi_addr != search->base) return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const auto& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD) continue;
+        const uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+        search->spans.push_back({{begin, begin + ph.p_memsz}, (ph.p_flags & PF_X) != 0});
+    }
+    return 1;
+}
+}  // namespace
+#endif
+
+void ModuleFile::mapImage() {
+    image_.clear();
+#if defined(_WIN32)
+    const auto base = reinterpret_cast<uintptr_t>(handle_);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    image_.push_back({base, base + nt->OptionalHeader.SizeOfHeaders, false});
+    for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        const uintptr_t begin = base + section->VirtualAddress;
+        const uintptr_t bytes = std::max<uintptr_t>(section->Misc.VirtualSize, section->SizeOfRawData);
+        image_.push_back({begin, begin + bytes, (section->Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0});
+    }
+#else
+    link_map* map = nullptr;
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map) return;
+    ImageSearch search{static_cast<uintptr_t>(map->l_addr), {}};
+    dl_iterate_phdr(collectSegments, &search);
+    for (const auto& [range, code] : search.spans) image_.push_back({range.first, range.second, code});
+#endif
+}
+
+bool ModuleFile::holds(const void* p, size_t bytes) const {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    for (const ImageSpan& span : image_) {
+        if (at >= span.begin && at < span.end && bytes <= span.end - at) return true;
+    }
+    return false;
+}
+
+bool ModuleFile::holdsCode(const void* routine) const {
+    const auto at = reinterpret_cast<uintptr_t>(routine);
+    for (const ImageSpan& span : image_) {
+        if (span.code && at >= span.begin && at < span.end) return true;
+    }
+    return false;
+}
+
 void ModuleFile::check() {
     const std::string name = path_.string();
+    mapImage();
     linkage_ = static_cast<MODULE_LINKAGE*>(symbol("Linkage"));
     if (!linkage_) throw ModuleError(name + " is not a gauge module: it exports no 'Linkage' record");
     importTable_ = static_cast<IMPORT_TABLE*>(symbol("ImportTable"));
     if (!importTable_) throw ModuleError(name + " is not a gauge module: it exports no 'ImportTable' record");
+    auto pointer = [](const void* p) {
+        char text[24];
+        std::snprintf(text, sizeof text, " (%p)", p);
+        return std::string(text);
+    };
+    if (!holds(linkage_, sizeof(MODULE_LINKAGE)) || !holds(importTable_, sizeof(IMPORT_TABLE))) {
+        throw ModuleError(name + ": its Linkage or ImportTable lies outside the module");
+    }
 
     if (importTable_->panelsEntryId != PANELS_ENTRY_ID) {
         throw ModuleError(name + ": ImportTable entry 0 has id " + std::to_string(importTable_->panelsEntryId) +
@@ -442,19 +513,53 @@ void ModuleFile::check() {
     if (!linkage_->moduleInit || !linkage_->moduleDeinit) {
         throw ModuleError(name + ": Linkage lacks its init or deinit routine");
     }
+    if (!holdsCode(reinterpret_cast<const void*>(linkage_->moduleInit)) ||
+        !holdsCode(reinterpret_cast<const void*>(linkage_->moduleDeinit))) {
+        throw ModuleError(name + ": Linkage's init or deinit routine lies outside the module's code");
+    }
     GAUGEHDR** list = linkage_->gaugeList;
-    for (size_t i = 0; list[i] != nullptr; ++i) {
+    for (size_t i = 0;; ++i) {
+        if (!holds(&list[i], sizeof list[i])) throw ModuleError(name + ": Linkage's gauge list runs out of the module");
+        if (list[i] == nullptr) break;
         if (i == kMaxGauges) throw ModuleError(name + ": Linkage's gauge list has no end within 64 entries");
         GAUGEHDR* gauge = list[i];
         const std::string which = name + ": gauge " + std::to_string(i);
+        // A version-800 record is what every panel system reads; later fields are not needed.
+        if (!holds(gauge, offsetof(GAUGEHDR, flags))) {
+            throw ModuleError(which + " (Linkage's gauge list) points outside the module" + pointer(gauge));
+        }
         bool knownVersion = false;
         for (uint32_t v : kKnownHeaderVersions) knownVersion = knownVersion || gauge->headerVersion == v;
         if (!knownVersion) throw ModuleError(which + " has unknown header version " + std::to_string(gauge->headerVersion));
         if (!gauge->name) throw ModuleError(which + " has no name");
-        if (!gauge->elementList || !gauge->elementList[0]) throw ModuleError(which + " has no root element");
-        if (!gauge->query || !gauge->install || !gauge->initialize || !gauge->update || !gauge->generate ||
-            !gauge->draw || !gauge->kill) {
-            throw ModuleError(which + " lacks one of its seven lifecycle routines");
+        size_t nameLength = 0;
+        while (holds(gauge->name + nameLength, 1) && gauge->name[nameLength] != '\0') ++nameLength;
+        if (!holds(gauge->name + nameLength, 1)) throw ModuleError(which + "'s name points outside the module" + pointer(gauge->name));
+        if (!gauge->elementList || !holds(gauge->elementList, sizeof(ELEMENT_HEADER*)) || !gauge->elementList[0]) {
+            throw ModuleError(which + " has no root element");
+        }
+        if (!holds(gauge->elementList[0], sizeof(ELEMENT_HEADER))) {
+            throw ModuleError(which + "'s root element points outside the module" + pointer(gauge->elementList[0]));
+        }
+        const struct {
+            const void* routine;
+            const char* what;
+        } routines[] = {{reinterpret_cast<const void*>(gauge->query), "query"},
+                        {reinterpret_cast<const void*>(gauge->install), "install"},
+                        {reinterpret_cast<const void*>(gauge->initialize), "initialize"},
+                        {reinterpret_cast<const void*>(gauge->update), "update"},
+                        {reinterpret_cast<const void*>(gauge->generate), "generate"},
+                        {reinterpret_cast<const void*>(gauge->draw), "draw"},
+                        {reinterpret_cast<const void*>(gauge->kill), "kill"}};
+        for (const auto& r : routines) {
+            if (!r.routine) throw ModuleError(which + " lacks one of its seven lifecycle routines");
+            if (!holdsCode(r.routine)) throw ModuleError(which + "'s " + r.what + " routine lies outside the module's code" + pointer(r.routine));
+        }
+        if (gauge->serviceCallback && !holdsCode(reinterpret_cast<const void*>(gauge->serviceCallback))) {
+            throw ModuleError(which + "'s gauge callback lies outside the module's code");
+        }
+        if (gauge->mouseRects && !holds(gauge->mouseRects, sizeof(MOUSERECT))) {
+            throw ModuleError(which + "'s mouse areas point outside the module" + pointer(gauge->mouseRects));
         }
         gauges_.push_back(gauge);
     }

@@ -54,7 +54,17 @@ public:
     std::vector<uint8_t> bitmapResource(int32_t id) const;  // empty when there is none
     std::filesystem::path bitmapFolder() const;             // Linux: where the bitmaps are
 
+    // Whether [p, p + bytes) lies inside the loaded module's image, and whether a routine's address
+    // lies in its code: the records a module exports are checked so before they are followed.
+    bool holds(const void* p, size_t bytes) const;
+    bool holdsCode(const void* routine) const;
+
 private:
+    struct ImageSpan {
+        uintptr_t begin, end;
+        bool code;
+    };
+    void mapImage();
     void* symbol(const char* name) const;
     void check();
 
@@ -63,6 +73,7 @@ private:
     MODULE_LINKAGE* linkage_ = nullptr;
     IMPORT_TABLE* importTable_ = nullptr;
     std::vector<GAUGEHDR*> gauges_;
+    std::vector<ImageSpan> image_;  // the module's segments (sections) in memory
 };
 
 }  // namespace bench

@@ -141,6 +141,12 @@ Panel::Panel(PanelOptions options) : options_(std::move(options)) {
         options_.callTimeoutS = seconds;
     }
     host_.setKeyEventListener([this](const KeyEvent& e) { keyEvent(e); });
+    host_.setCallbackTimeout(options_.callTimeoutS);
+}
+
+void Panel::setCallTimeout(double seconds) {
+    options_.callTimeoutS = seconds;
+    host_.setCallbackTimeout(seconds);
 }
 
 Panel::~Panel() {

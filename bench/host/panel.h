@@ -109,6 +109,9 @@ public:
     // Loads a module file (its init routine runs). Throws ModuleError naming the file and the
     // fault; GaugeHostError when the gauge host process cannot be started or fails.
     Module& load(const std::filesystem::path& file);
+    // How long one routine (a .so's) or call (a .gau's) may take before it is reported as hung;
+    // set before loading, it wins over BENCH_CALL_TIMEOUT_S.
+    void setCallTimeout(double seconds);
     // Places a gauge of a loaded module (query, install, initialize, generate). An empty name
     // takes the module's first gauge. Throws ModuleError when there is no gauge of that name.
     Gauge& place(Module& module, const std::string& gaugeName = "");

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "contract/panel_abi.h"
+#include "element_names.h"
 
 namespace bench {
 
@@ -57,10 +58,14 @@ PanelHost::PanelHost() {
 }
 
 PanelHost::~PanelHost() {
-    gauges_.clear();  // each runs its kill routine
+    gauges_.clear();  // each runs its kill routine, unless a routine faulted
     for (auto& module : modules_) {
+        if (guard_.faulted()) break;
         enter(module.get(), nullptr, "module deinit routine");
-        module->linkage()->moduleDeinit();
+        try {
+            guard_.run(RoutineCall{.routine = "deinit routine", .module = module.get()}, [&] { module->linkage()->moduleDeinit(); });
+        } catch (const ModuleFault&) {
+        }
     }
     leave();
     modules_.clear();
@@ -74,11 +79,38 @@ void PanelHost::enter(const ModuleFile* module, const GAUGEHDR* gauge, const cha
 ModuleFile& PanelHost::load(const std::filesystem::path& file) {
     auto module = std::make_unique<ModuleFile>(file);
     module->importTable()->panels = &table_;
-    enter(module.get(), nullptr, "module init routine");
-    module->linkage()->moduleInit();
-    leave();
     modules_.push_back(std::move(module));
-    return *modules_.back();
+    ModuleFile& loaded = *modules_.back();
+    enter(&loaded, nullptr, "module init routine");
+    guard_.run(RoutineCall{.routine = "init routine", .module = &loaded}, [&] { loaded.linkage()->moduleInit(); });
+    leave();
+    return loaded;
+}
+
+std::string PanelHost::describeCall(const RoutineCall& c) const {
+    const ModuleFile* module = c.module;
+    for (const auto& m : modules_) {
+        for (const GAUGEHDR* g : m->gauges()) {
+            if (!module && g == c.gauge) module = m.get();
+        }
+    }
+    std::string text = module ? module->path().string() : std::string("a module");
+    if (c.gauge) text += ": gauge " + std::string(c.gauge->name);
+    if (c.element && c.gauge) {
+        const auto links = chains_.find(c.gauge->elementList[0]);
+        int index = -1;
+        if (links != chains_.end()) {
+            for (size_t i = 0; i < links->second.size(); ++i) {
+                if (links->second[i].element == c.element) index = static_cast<int>(i);
+            }
+        }
+        const std::string gauge = c.gauge->name;
+        const std::vector<std::string>* names = gauge == "ehsi" ? &ehsiElementNames() : gauge == "Tovrel" ? &tovrelElementNames() : nullptr;
+        text += ": element " + (index < 0 ? std::string("?") : std::to_string(index));
+        if (names && index >= 0 && static_cast<size_t>(index) < names->size()) text += " (" + (*names)[index] + ")";
+    }
+    if (c.area >= 0) text += ": mouse area " + std::to_string(c.area);
+    return text + ": its " + c.routine;
 }
 
 GaugeInstance& PanelHost::place(ModuleFile& module, const std::string& gaugeName) {
@@ -103,16 +135,17 @@ void PanelHost::setFailure(int32_t key, bool inEffect) {
 
 const Frame& PanelHost::pass(GaugeInstance& gauge) {
     GAUGEHDR* d = gauge.descriptor_;
+    runningGauge_ = d;
     enter(&gauge.module_, d, "update routine");
-    d->update();
+    call("update routine", d, [&] { d->update(); });
     if (d->serviceCallback) {
         enter(&gauge.module_, d, "gauge callback (PANEL_SERVICE_PRE_DRAW)");
-        d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0);
+        call("gauge callback (PANEL_SERVICE_PRE_DRAW)", d, [&] { d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0); });
     }
     gauge.frame_.gauge = d->name;
     plotting_ = &gauge.frame_;
     enter(&gauge.module_, d, "draw routine");
-    d->draw();
+    call("draw routine", d, [&] { d->draw(); });
     leave();
     plotting_ = nullptr;
     return gauge.frame_;
@@ -136,7 +169,8 @@ ClickResult PanelHost::click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_
         record.rect = &rect;
         result.area = static_cast<int>(i);
         enter(&gauge.module_, gauge.descriptor_, "mouse handler", static_cast<int>(i));
-        result.returned = rect.handler(&record.relativePoint, mouseEvent);
+        guard_.run(RoutineCall{.routine = "mouse handler", .gauge = gauge.descriptor_, .area = result.area},
+                   [&] { result.returned = rect.handler(&record.relativePoint, mouseEvent); });
         leave();
         break;
     }
@@ -201,11 +235,14 @@ void PanelHost::updateElements(ELEMENT_HEADER* root) {
 void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
     state.lookups = 0;
     current_ = &state;
-    auto axis = [this](SimVar& source, auto callback, auto* self, const char* routine) {
+    auto axis = [this, element](SimVar& source, auto callback, auto* self, const char* routine) {
         refresh(source);
         if (callback) {
             calling_.routine = routine;
-            return callback(self);
+            double result = 0.0;
+            guard_.run(RoutineCall{.routine = routine, .gauge = runningGauge_, .element = element},
+                       [&] { result = callback(self); });
+            return result;
         }
         return source.token != 0 ? source.value.number : 0.0;
     };
@@ -224,7 +261,10 @@ void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
             }
             e->text = state.buffer.data();
             calling_.routine = "string callback";
-            if (e->updateCallback) state.results[0] = e->updateCallback(e);
+            if (e->updateCallback) {
+                guard_.run(RoutineCall{.routine = "string callback", .gauge = runningGauge_, .element = element},
+                           [&] { state.results[0] = e->updateCallback(e); });
+            }
             break;
         }
         case ELEMENT_KIND_SLIDER: {
@@ -424,20 +464,26 @@ void PANEL_STDCALL PanelHost::serviceLookupVar(SimVar* var) {
 
 GaugeInstance::GaugeInstance(PanelHost& host, ModuleFile& module, GAUGEHDR* descriptor)
     : host_(host), module_(module), descriptor_(descriptor) {
+    host_.runningGauge_ = descriptor_;
     host_.enter(&module_, descriptor_, "query routine");
-    descriptor_->query();
+    host_.call("query routine", descriptor_, [&] { descriptor_->query(); });
     host_.enter(&module_, descriptor_, "install routine");
-    descriptor_->install(module.nativeHandle());
+    host_.call("install routine", descriptor_, [&] { descriptor_->install(module.nativeHandle()); });
     host_.enter(&module_, descriptor_, "initialize routine");
-    descriptor_->initialize();
+    host_.call("initialize routine", descriptor_, [&] { descriptor_->initialize(); });
     host_.enter(&module_, descriptor_, "generate routine");
-    descriptor_->generate(0);
+    host_.call("generate routine", descriptor_, [&] { descriptor_->generate(0); });
     host_.leave();
 }
 
 GaugeInstance::~GaugeInstance() {
+    if (host_.faulted()) return;  // the module's state is not to be trusted: it is not called again
     host_.enter(&module_, descriptor_, "kill routine");
-    descriptor_->kill();
+    try {
+        host_.runningGauge_ = descriptor_;
+        host_.call("kill routine", descriptor_, [&] { descriptor_->kill(); });
+    } catch (const ModuleFault&) {
+    }
     host_.leave();
 }
 

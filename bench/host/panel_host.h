@@ -17,6 +17,7 @@
 
 #include "frame.h"
 #include "module_file.h"
+#include "routine_guard.h"
 #include "variable_store.h"
 
 namespace bench {
@@ -78,6 +79,11 @@ public:
     // A click at a face point with mouse event bits (MOUSE_LEFTSINGLE, ...).
     ClickResult click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_t mouseEvent);
 
+    // A module routine that runs longer than this is stopped and reported (0: no limit).
+    void setCallbackTimeout(double seconds) { guard_.setTimeoutSeconds(seconds); }
+    // After a module's routine faulted (ModuleFault), the host calls no module any more.
+    bool faulted() const { return guard_.faulted(); }
+
     uint64_t lookupCount() const { return lookupCount_; }
     // What runs now (a routine of which module, gauge and element), for crash and hang reports.
     const CallSite& calling() const { return calling_; }
@@ -121,6 +127,11 @@ private:
     void updateElement(ELEMENT_HEADER* element, ElementState& state);
     void describe(ELEMENT_HEADER* element, int index, ElementState& state, ElementFrame& f);
     void refresh(SimVar& var);
+    std::string describeCall(const RoutineCall& call) const;
+    template <typename F>
+    void call(const char* routine, const GAUGEHDR* gauge, F&& f) {
+        guard_.run(RoutineCall{.routine = routine, .gauge = gauge}, std::forward<F>(f));
+    }
 
     PANELS table_{};
     VariableStore variables_;
@@ -138,6 +149,8 @@ private:
     ElementState* current_ = nullptr;  // element whose callback runs now
     Frame* plotting_ = nullptr;        // the frame the draw pass fills
     Frame scratchFrame_;               // for a draw outside pass()
+    const GAUGEHDR* runningGauge_ = nullptr;  // the gauge whose routine runs now
+    RoutineGuard guard_{[this](const RoutineCall& c) { return describeCall(c); }};
 };
 
 // One gauge placed on the panel.

@@ -1,0 +1,85 @@
+// Modules whose routines misbehave once loaded: the bench names module, gauge and routine (with
+// the element or mouse area), stops calling the module, and lives on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench/host/panel_host.h"
+
+namespace {
+
+std::string faulty(const std::string& defect) { return std::string(BROKEN_DIR) + "/faulty_" + defect + ".so"; }
+
+struct FaultCase {
+    const char* defect;
+    const char* routine;   // what the message names after the module
+    bool byClick;          // the fault comes with a click, else with a pass
+};
+
+TEST(FaultyModules, ARoutineThatCrashesIsNamedAndTheModuleIsCalledNoMore) {
+    const FaultCase cases[] = {
+        {"callback", ": gauge faulty: element 1: its string callback crashed: it touched memory it may not (SIGSEGV", false},
+        {"service", ": gauge faulty: its gauge callback (PANEL_SERVICE_PRE_DRAW) crashed", false},
+        {"mouse", ": gauge faulty: mouse area 1: its mouse handler crashed", true},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.defect);
+        bench::PanelHost host;
+        bench::ModuleFile& module = host.load(faulty(c.defect));
+        bench::GaugeInstance& gauge = host.place(module);
+        try {
+            if (c.byClick) {
+                host.pass(gauge);
+                host.click(gauge, 5, 5, MOUSE_LEFTSINGLE);
+            } else {
+                host.pass(gauge);
+            }
+            ADD_FAILURE() << "no fault reported";
+        } catch (const bench::ModuleFault& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(faulty(c.defect) + c.routine, 0), 0u) << e.what();
+        }
+        EXPECT_TRUE(host.faulted());
+        EXPECT_THROW(host.pass(gauge), bench::ModuleFault) << "a faulted module is not called again";
+    }  // the host goes without calling kill or deinit
+}
+
+TEST(FaultyModules, ARoutineThatDoesNotReturnIsStoppedAfterTheLimit) {
+    bench::PanelHost host;
+    host.setCallbackTimeout(0.3);
+    bench::ModuleFile& module = host.load(faulty("hangs"));
+    bench::GaugeInstance& gauge = host.place(module);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        host.pass(gauge);
+        ADD_FAILURE() << "a hanging callback returned";
+    } catch (const bench::ModuleFault& e) {
+        EXPECT_NE(std::string(e.what()).find(": gauge faulty: element 1: its string callback did not return within 0.3 s"),
+                  std::string::npos)
+            << e.what();
+    }
+    const double waitedS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waitedS, 0.3);
+    EXPECT_LT(waitedS, 3.0);
+}
+
+TEST(FaultyModules, RecordsThatPointOutsideTheModuleAreRefusedBeforeTheyAreFollowed) {
+    const struct {
+        const char* defect;
+        const char* expected;
+    } cases[] = {
+        {"linkage", ": gauge 0 (Linkage's gauge list) points outside the module"},
+        {"gauge_name", ": gauge 0's name points outside the module"},
+    };
+    for (const auto& c : cases) {
+        bench::PanelHost host;
+        try {
+            host.load(faulty(c.defect));
+            ADD_FAILURE() << c.defect << " was loaded";
+        } catch (const bench::ModuleError& e) {
+            EXPECT_NE(std::string(e.what()).find(faulty(c.defect) + c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
