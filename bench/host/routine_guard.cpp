@@ -7,6 +7,7 @@
 #if !defined(_WIN32)
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,7 +41,24 @@ struct sigaction previous[sizeof kFaultSignals / sizeof kFaultSignals[0]];
 struct sigaction previousTimeout;
 int guards = 0;  // guards alive: the handlers stay installed while there is one
 constexpr size_t kAltStackBytes = 256 * 1024;  // room for the handler after a stack overflow
-std::vector<char> altStack;
+
+// The thread that runs module routines gets a signal stack, so that the handler runs after a
+// stack overflow too; one that has one already (the sanitizer gives every thread its own, and
+// frees it when the thread ends) keeps it.
+void ensureSignalStack() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    // Kept for the thread's life: the kernel may switch to it at any moment until then.
+    void* memory = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kAltStackBytes;
+    sigaltstack(&stack, nullptr);
+}
 
 void onSignal(int signal, siginfo_t* info, void*) {
     if (active.armed && pthread_equal(pthread_self(), active.thread)) {
@@ -58,11 +76,6 @@ void onSignal(int signal, siginfo_t* info, void*) {
 
 void install() {
     if (guards++ > 0) return;
-    altStack.assign(kAltStackBytes, 0);
-    stack_t stack{};
-    stack.ss_sp = altStack.data();
-    stack.ss_size = altStack.size();
-    sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_sigaction = onSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
@@ -178,6 +191,7 @@ void RoutineGuard::runOutermost(const RoutineCall& call, const std::function<voi
     calls_.assign(1, call);
     depth_ = 1;
     active.thread = pthread_self();
+    ensureSignalStack();
     // No mask to save: the handler blocks nothing (SA_NODEFER, empty mask), so a jump out of it
     // leaves the mask as it was.
     if (sigsetjmp(active.resume, 0) == 0) {

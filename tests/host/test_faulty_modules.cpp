@@ -20,6 +20,7 @@ struct FaultCase {
 TEST(FaultyModules, ARoutineThatCrashesIsNamedAndTheModuleIsCalledNoMore) {
     const FaultCase cases[] = {
         {"callback", ": gauge faulty: element 1: its string callback crashed: it touched memory it may not (SIGSEGV", false},
+        {"recurses", ": gauge faulty: element 1: its string callback crashed", false},  // the stack ran out
         {"service", ": gauge faulty: its gauge callback (PANEL_SERVICE_PRE_DRAW) crashed", false},
         {"mouse", ": gauge faulty: mouse area 1: its mouse handler crashed", true},
     };
