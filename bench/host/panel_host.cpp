@@ -16,8 +16,6 @@ PanelHost* activeHost = nullptr;
 constexpr size_t kMaxChainLength = 4096;
 constexpr size_t kMaxFailureRecords = 64;
 constexpr size_t kMaxMouseRecords = 256;
-constexpr size_t kTextGuardBytes = 16;
-constexpr char kGuardByte = static_cast<char>(0xA5);
 constexpr size_t kMaxProblems = 100;  // a long run repeats the same problem: keep the first ones
 
 PanelHost& host() {
@@ -85,6 +83,15 @@ ModuleFile& PanelHost::load(const std::filesystem::path& file) {
     guard_.run(RoutineCall{.routine = "init routine", .module = &loaded}, [&] { loaded.linkage()->moduleInit(); });
     leave();
     return loaded;
+}
+
+std::string PanelHost::explainFault(const void* address) const {
+    for (const auto& [element, state] : elements_) {
+        if (!state.buffer.guards(address)) continue;
+        const auto* text = reinterpret_cast<const ELEMENT_STRING*>(element);
+        return "wrote past its " + std::to_string(text->maxChars) + " characters (into the guard page after its text)";
+    }
+    return "";
 }
 
 std::string PanelHost::describeCall(const RoutineCall& c) const {
@@ -212,10 +219,7 @@ void PanelHost::installElements(ELEMENT_HEADER* root) {
         ElementState& state = *link.state;
         if (element->kind == ELEMENT_KIND_STRING) {
             auto* text = reinterpret_cast<ELEMENT_STRING*>(element);
-            if (state.buffer.empty()) {
-                state.buffer.assign(text->maxChars + 1u + kTextGuardBytes, kGuardByte);
-                state.buffer[0] = '\0';
-            }
+            if (state.buffer.empty()) state.buffer.allocate(text->maxChars + 1u);
             text->text = state.buffer.data();
         }
     }
@@ -255,10 +259,7 @@ void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
         case ELEMENT_KIND_STRING: {
             auto* e = reinterpret_cast<ELEMENT_STRING*>(element);
             for (SimVar& source : e->sources) refresh(source);
-            if (state.buffer.empty()) {  // a host that installs first never gets here
-                state.buffer.assign(e->maxChars + 1u + kTextGuardBytes, kGuardByte);
-                state.buffer[0] = '\0';
-            }
+            if (state.buffer.empty()) state.buffer.allocate(e->maxChars + 1u);  // a host that installs first never gets here
             e->text = state.buffer.data();
             calling_.routine = "string callback";
             if (e->updateCallback) {
@@ -369,15 +370,13 @@ void PanelHost::describe(ELEMENT_HEADER* element, int index, ElementState& state
             if (!state.buffer.empty()) {
                 const size_t limit = e->maxChars + 1u;
                 const size_t length = strnlen(state.buffer.data(), limit);
-                bool guardIntact = true;
-                for (size_t i = limit; i < state.buffer.size(); ++i) guardIntact = guardIntact && state.buffer[i] == kGuardByte;
-                if (length == limit || !guardIntact) {
+                if (length == limit || !state.buffer.guardIntact()) {
                     f.textOverrun = true;
                     const std::string gauge = element->gauge && element->gauge->name ? element->gauge->name : "?";
                     if (problems_.size() < kMaxProblems) problems_.push_back("element " + std::to_string(index) + " of " + gauge +
                                         " wrote past its " + std::to_string(e->maxChars) + " characters");
-                    for (size_t i = limit; i < state.buffer.size(); ++i) state.buffer[i] = kGuardByte;
-                    state.buffer[e->maxChars] = '\0';
+                    state.buffer.resetGuard();
+                    state.buffer.data()[e->maxChars] = '\0';
                 }
                 f.text.assign(state.buffer.data(), std::min(length, static_cast<size_t>(e->maxChars)));
             }

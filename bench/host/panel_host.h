@@ -18,6 +18,7 @@
 #include "frame.h"
 #include "module_file.h"
 #include "routine_guard.h"
+#include "text_buffer.h"
 #include "variable_store.h"
 
 namespace bench {
@@ -108,7 +109,7 @@ private:
     friend class GaugeInstance;
 
     struct ElementState {
-        std::vector<char> buffer;  // string elements: text, NUL and a guard
+        TextBuffer buffer;  // string elements: text and NUL, then a guard
         double results[3] = {0, 0, 0};
         int lookups = 0;
     };
@@ -128,6 +129,7 @@ private:
     void describe(ELEMENT_HEADER* element, int index, ElementState& state, ElementFrame& f);
     void refresh(SimVar& var);
     std::string describeCall(const RoutineCall& call) const;
+    std::string explainFault(const void* address) const;  // a text written past its count, or ""
     template <typename F>
     void call(const char* routine, const GAUGEHDR* gauge, F&& f) {
         guard_.run(RoutineCall{.routine = routine, .gauge = gauge}, std::forward<F>(f));
@@ -150,7 +152,8 @@ private:
     Frame* plotting_ = nullptr;        // the frame the draw pass fills
     Frame scratchFrame_;               // for a draw outside pass()
     const GAUGEHDR* runningGauge_ = nullptr;  // the gauge whose routine runs now
-    RoutineGuard guard_{[this](const RoutineCall& c) { return describeCall(c); }};
+    RoutineGuard guard_{[this](const RoutineCall& c) { return describeCall(c); },
+                        [this](const void* address) { return explainFault(address); }};
 };
 
 // One gauge placed on the panel.

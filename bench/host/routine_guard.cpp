@@ -154,7 +154,9 @@ struct RoutineGuard::Watchdog {
 };
 #endif
 
-RoutineGuard::RoutineGuard(std::function<std::string(const RoutineCall&)> describe) : describe_(std::move(describe)) {
+RoutineGuard::RoutineGuard(std::function<std::string(const RoutineCall&)> describe,
+                           std::function<std::string(const void*)> explain)
+    : describe_(std::move(describe)), explain_(std::move(explain)) {
 #if !defined(_WIN32)
     install();
 #endif
@@ -218,6 +220,9 @@ void RoutineGuard::runOutermost(const RoutineCall& call, const std::function<voi
                                  return std::string(text);
                              }() + " (--callback-timeout)"
                            : signalText(signal, active.address);
+    if (signal == SIGSEGV || signal == SIGBUS) {
+        if (std::string meaning = explain_ ? explain_(active.address) : ""; !meaning.empty()) what = meaning;
+    }
     depth_ = 0;
     calls_.clear();
     fault_ = describe_(faulted) + " " + what;

@@ -40,7 +40,9 @@ class RoutineGuard {
 public:
     // `describe` puts a call into words ("orvane_ehsi.so: gauge ehsi: element 12 (courseText):
     // its update callback"); it runs after the fault, in ordinary context.
-    explicit RoutineGuard(std::function<std::string(const RoutineCall&)> describe);
+    // `explain` may say what a faulting address means ("wrote past its 6 characters"), else "".
+    RoutineGuard(std::function<std::string(const RoutineCall&)> describe,
+                 std::function<std::string(const void*)> explain);
     ~RoutineGuard();
     RoutineGuard(const RoutineGuard&) = delete;
     RoutineGuard& operator=(const RoutineGuard&) = delete;
@@ -74,6 +76,7 @@ private:
     struct Watchdog;  // a thread that interrupts an outermost call lasting past the limit
 
     std::function<std::string(const RoutineCall&)> describe_;
+    std::function<std::string(const void*)> explain_;
     std::vector<RoutineCall> calls_;  // the routines running now, outermost first
     int depth_ = 0;
     std::string fault_;

@@ -84,3 +84,36 @@ TEST(FaultyModules, RecordsThatPointOutsideTheModuleAreRefusedBeforeTheyAreFollo
 }
 
 }  // namespace
+
+#include <dlfcn.h>
+
+namespace {
+
+TEST(FaultyModules, ATextWrittenPastItsCountIsCaughtAtAnyLength) {
+    // 0: exactly its six characters and the NUL. Then overruns short and long, up to far past a page.
+    for (int overrun : {0, 1, 2, 9, 16, 17, 100, 4095, 4096, 4097, 100000}) {
+        SCOPED_TRACE(overrun);
+        bench::PanelHost host;
+        bench::ModuleFile& module = host.load(faulty("overrun"));
+        auto setOverrun = reinterpret_cast<void (*)(int)>(dlsym(module.nativeHandle(), "setOverrun"));
+        ASSERT_NE(setOverrun, nullptr);
+        setOverrun(overrun);
+        bench::GaugeInstance& gauge = host.place(module);
+        if (overrun == 0) {
+            const bench::Frame& frame = host.pass(gauge);
+            EXPECT_EQ(frame.elements.at(1).text, "xxxxxx");
+            EXPECT_TRUE(host.problems().empty());
+            continue;
+        }
+        try {
+            host.pass(gauge);
+            ADD_FAILURE() << "an overrun of " << overrun << " went unnoticed";
+        } catch (const bench::ModuleFault& e) {
+            EXPECT_NE(std::string(e.what()).find(": gauge faulty: element 1: its update callback wrote past its 6 characters"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+}  // namespace
