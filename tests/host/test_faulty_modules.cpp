@@ -109,7 +109,7 @@ TEST(FaultyModules, ATextWrittenPastItsCountIsCaughtAtAnyLength) {
             host.pass(gauge);
             ADD_FAILURE() << "an overrun of " << overrun << " went unnoticed";
         } catch (const bench::ModuleFault& e) {
-            EXPECT_NE(std::string(e.what()).find(": gauge faulty: element 1: its update callback wrote past its 6 characters"),
+            EXPECT_NE(std::string(e.what()).find(": gauge faulty: element 1: its string callback wrote past its 6 characters"),
                       std::string::npos)
                 << e.what();
         }
