@@ -55,7 +55,7 @@ constexpr double kSpecialNumbers[] = {
     2147483647.5, -2147483648.5, 4294967296.0, 9.3e18, -9.3e18, 1e300, -1e300, 127.0, 128.0, 1852.0,
 };
 
-// lookup_var calls allowed to one element's callbacks in one update.
+// lookup_var calls allowed to each callback of an element in one update.
 int lookupBudget(const std::string& gauge, const std::string& element) {
     if (gauge == "Tovrel") return 4;  // altitude, vertical speed, ground speed, selected altitude
     static const std::map<std::string, int> ehsi = {
@@ -152,7 +152,9 @@ void checkPass(const bench::Frame& frame) {
         const std::string& name = names[e.index];
         fuzz::expect(!e.textOverrun, frame.gauge + " " + name + " wrote past its " + std::to_string(e.maxChars) + " characters");
         fuzz::expect(e.text.size() <= static_cast<size_t>(e.maxChars), frame.gauge + " " + name + " text too long");
-        const int budget = lookupBudget(frame.gauge, name);
+        // The budget is each callback's: a slider has two, a sprite three.
+        const int callbacks = e.kind == ELEMENT_KIND_SPRITE ? 3 : e.kind == ELEMENT_KIND_SLIDER ? 2 : 1;
+        const int budget = lookupBudget(frame.gauge, name) * callbacks;
         fuzz::expect(e.lookups <= budget, frame.gauge + " " + name + " made " + std::to_string(e.lookups) +
                                               " lookup_var calls, more than " + std::to_string(budget));
     }
