@@ -325,7 +325,7 @@ std::string inputOptionsHelp() {
            "  --passes N            update passes before the clicks (default 1)\n"
            "  --ticks-per-pass T    add T to TICK18 after every pass\n"
            "  --gauge NAME          the gauge of the module (default: its first)\n"
-           "  --callback-timeout S  stop a module routine that runs longer than S seconds (default 5)\n";
+           "  --callback-timeout S  stop a module routine that runs longer than S seconds (default 10, or BENCH_CALL_TIMEOUT_S)\n";
 }
 
 }  // namespace bench
