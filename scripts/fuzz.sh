@@ -5,10 +5,16 @@
 # executions and findings of each harness; any finding, or a harness that fails, fails the script.
 # A finding is kept under build/linux32-fuzz/fuzz-findings/<name>/; once its fault is mended, copy
 # it into fuzz/regressions/<name>/ so that every later run checks it again.
+# FUZZ_SEED fixes libFuzzer's random seed, so that a short run explores the same inputs each time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${FUZZ_JOBS:-$(nproc)}
+seed_option=()
+if [ -n "${FUZZ_SEED:-}" ]; then
+    [[ "$FUZZ_SEED" =~ ^[0-9]+$ ]] || { echo "fuzz: FUZZ_SEED must be a whole number, not '$FUZZ_SEED'" >&2; exit 2; }
+    seed_option=(-seed="$FUZZ_SEED")
+fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
     echo "usage: scripts/fuzz.sh [SECONDS]  (a whole number of seconds per harness, at least 1)" >&2
     exit 2
@@ -55,7 +61,7 @@ run_harness() {
     local dirs=("$work/$name")
     [ -d "$seeds" ] && dirs+=("$seeds")
     [ -d "$kept" ] && dirs+=("$kept")
-    if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
+    if "$binary" "${seed_option[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
         -artifact_prefix="$findings/$name/" "${dirs[@]}" >"$log" 2>&1; then
         echo ok >"$status"
     else

@@ -3,7 +3,7 @@
 # the Linux suite (which also runs the Windows binaries under Wine) and the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the live bench's page in Debian's chromium
 # (Playwright); then every fuzzing harness briefly (its seeds and
-# kept findings, then ten seconds of fuzzing).
+# kept findings, then ten seconds of fuzzing from a fixed seed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,5 +15,6 @@ status=0
 ctest --preset linux32 -j "$jobs" || status=1
 ASAN_OPTIONS=detect_leaks=1 ctest --preset linux32-asan -j "$jobs" -LE wine || status=1
 (cd tests/web/page && npx --no-install playwright test) || status=1
-scripts/fuzz.sh 10 || status=1
+# A fixed seed: the same short exploration on every run; campaigns of scripts/fuzz.sh take a new one.
+FUZZ_SEED=1 scripts/fuzz.sh 10 || status=1
 exit $status

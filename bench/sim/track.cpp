@@ -19,9 +19,16 @@ constexpr double kStandingStillM = 1.0;   // legs shorter than this give no head
 std::string place(const std::string& source, int line) { return source + ":" + std::to_string(line) + ": "; }
 
 std::string clock(double seconds) {
-    char text[32];
-    const long whole = static_cast<long>(seconds);
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    char text[48];
+    // Beyond a hundred million hours a clock says nothing: the seconds as they are.
+    constexpr double kLargestClockS = 3.6e11;
+    if (!(std::fabs(seconds) < kLargestClockS)) {
+        std::snprintf(text, sizeof text, "%g s", seconds);
+        return text;
+    }
+    const long long magnitude = static_cast<long long>(std::fabs(seconds));
+    std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld", seconds < 0.0 ? "-" : "", magnitude / 3600,
+                  magnitude / 60 % 60, magnitude % 60);
     return text;
 }
 
