@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "bench/host/ehsi_controls.h"
 #include "bench/host/token_kinds.h"
 #include "bench/render/bmp_reader.h"
 #include "commands.h"
@@ -69,7 +70,7 @@ int areasCommand(const std::vector<std::string>& args, std::ostream& out) {
             << ",\"helpId\":" << r.helpId << ",\"mask\":\"" << mask << "\",\"eventId\":" << r.eventId
             << ",\"handler\":" << (r.handler ? "true" : "false");
         if (r.kind == MOUSE_RECT_CHILD) {
-            const std::vector<std::string> names = controlsIn({FaceBox{r.x, r.y, r.width, r.height}});
+            const std::vector<std::string> names = controlsAt(*gauge, static_cast<int>(i));
             out << ",\"controls\":[";
             for (size_t n = 0; n < names.size(); ++n) out << (n ? "," : "") << jsonQuote(names[n]);
             out << "]";

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "bench/host/token_kinds.h"
-#include "bench/scenario/controls.h"
+#include "bench/host/ehsi_controls.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
 
@@ -101,8 +101,8 @@ Click parseClick(const std::string& text) {
     if (!parts.empty() && startsWithLetter(parts[0])) {
         // A control by name, with repeats while held.
         if (parts.size() > 2) throw UsageError("--click takes NAME[,REPEATS] or X,Y[,left|right|BITS[,REPEATS]], not '" + text + "'");
-        if (!scenario::controlByName(parts[0]))
-            throw UsageError("--click: no control is named '" + parts[0] + "' (" + scenario::controlNames() + ")");
+        if (!controlByName(parts[0]))
+            throw UsageError("--click: no control is named '" + parts[0] + "' (" + controlNames() + ")");
         Click click;
         click.control = parts[0];
         if (parts.size() == 2) {
@@ -223,14 +223,17 @@ void runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) {
     for (int i = 0; i < inputs.passes; ++i) onePass();
     for (Click click : inputs.clicks) {
         if (!click.control.empty()) {
-            const std::vector<std::string> here = controlsIn(mouseAreaBoxes(gauge.info()));
-            const auto control = scenario::controlByName(click.control);
+            const GaugeInfo& info = gauge.info();
+            const std::vector<std::string> here = controlsOf(info);
+            const auto control = controlByName(click.control);
             const bool found = control && std::any_of(here.begin(), here.end(), [&](const std::string& n) { return n == control->name; });
             if (!found)
                 throw UsageError("--click: gauge " + gauge.name() + " has no control '" + click.control + "'" +
                                  (here.empty() ? " (it has no bezel controls)" : " (it has " + joined(here) + ")"));
-            click.x = control->x;
-            click.y = control->y;
+            // At the centre of the box the gauge declares for the control's area.
+            const PIXPOINT point = *mouseAreaCentre(info, control->area);
+            click.x = point.x;
+            click.y = point.y;
             click.bits = control->bits;
         }
         host.click(gauge, click.x, click.y, click.bits);
@@ -261,54 +264,23 @@ void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs) {
     for (int i = 0; i < inputs.passes; ++i) onePass();
     for (Click click : inputs.clicks) {
         if (!click.control.empty()) {
-            const std::vector<std::string> here = controlsIn(mouseAreaBoxes(*gauge.descriptor()));
-            const auto control = scenario::controlByName(click.control);
+            const GaugeInfo info = describeGauge(*gauge.descriptor());
+            const std::vector<std::string> here = controlsOf(info);
+            const auto control = controlByName(click.control);
             const bool found = control && std::any_of(here.begin(), here.end(), [&](const std::string& n) { return n == control->name; });
             if (!found)
                 throw UsageError("--click: gauge " + gauge.name() + " has no control '" + click.control + "'" +
                                  (here.empty() ? " (it has no bezel controls)" : " (it has " + joined(here) + ")"));
-            click.x = control->x;
-            click.y = control->y;
+            // At the centre of the box the gauge declares for the control's area.
+            const PIXPOINT point = *mouseAreaCentre(info, control->area);
+            click.x = point.x;
+            click.y = point.y;
             click.bits = control->bits;
         }
         host.click(gauge, click.x, click.y, click.bits);
         for (int r = 0; r < click.repeats; ++r) host.click(gauge, click.x, click.y, click.bits | MOUSE_DOWN_REPEAT);
         onePass();
     }
-}
-
-std::vector<std::string> controlsIn(const std::vector<FaceBox>& areas) {
-    std::vector<std::string> names;
-    for (const scenario::ControlClick& c : scenario::controls()) {
-        for (const FaceBox& a : areas) {
-            if (c.x >= a.x && c.y >= a.y && c.x < a.x + a.width && c.y < a.y + a.height) {
-                names.emplace_back(c.name);
-                break;
-            }
-        }
-    }
-    return names;
-}
-
-std::vector<FaceBox> mouseAreaBoxes(const GAUGEHDR& gauge) {
-    std::vector<FaceBox> boxes;
-    constexpr size_t kMaxAreas = 256;
-    for (size_t i = 0; gauge.mouseRects != nullptr && i < kMaxAreas; ++i) {
-        const MOUSERECT& r = gauge.mouseRects[i];
-        if (r.kind == MOUSE_RECT_EOL) break;
-        // A parent of 0, 0, 0, 0 covers the whole gauge; it is not a control of its own.
-        if (r.kind == MOUSE_RECT_CHILD) boxes.push_back(FaceBox{r.box.x, r.box.y, r.box.width, r.box.height});
-    }
-    return boxes;
-}
-
-std::vector<FaceBox> mouseAreaBoxes(const GaugeInfo& gauge) {
-    std::vector<FaceBox> boxes;
-    for (const MouseArea& r : gauge.areas) {
-        if (r.kind == MOUSE_RECT_EOL) break;
-        if (r.kind == MOUSE_RECT_CHILD) boxes.push_back(FaceBox{r.x, r.y, r.width, r.height});
-    }
-    return boxes;
 }
 
 std::string inputOptionsHelp() {

@@ -55,14 +55,4 @@ void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs);
 
 std::string inputOptionsHelp();
 
-// The bezel controls (by name) whose click point lies in one of these mouse areas, in the order
-// of the control list. `areas` are x, y, width, height boxes on the face.
-struct FaceBox {
-    int32_t x = 0, y = 0, width = 0, height = 0;
-};
-std::vector<std::string> controlsIn(const std::vector<FaceBox>& areas);
-// A gauge's mouse areas as boxes.
-std::vector<FaceBox> mouseAreaBoxes(const GAUGEHDR& gauge);
-std::vector<FaceBox> mouseAreaBoxes(const GaugeInfo& gauge);
-
 }  // namespace bench

@@ -21,7 +21,6 @@ namespace bench {
 
 namespace {
 
-constexpr size_t kMaxAreaRecords = 256;
 constexpr size_t kMaxBlockText = 4096;  // characters of one text a named block points to
 constexpr double kMaxCallTimeoutS = 3600.0;
 
@@ -49,7 +48,7 @@ GaugeInfo describeGauge(const GAUGEHDR& d) {
     g.hasCallback = d.serviceCallback != nullptr;
     const ELEMENT_HEADER* root = d.elementList ? d.elementList[0] : nullptr;
     g.rootBitmapId = root ? root->bitmapId : -1;
-    for (size_t i = 0; d.mouseRects && i < kMaxAreaRecords; ++i) {
+    for (size_t i = 0; d.mouseRects && i < kMaxMouseRecords; ++i) {
         const MOUSERECT& r = d.mouseRects[i];
         g.areas.push_back(MouseArea{.kind = r.kind, .x = r.box.x, .y = r.box.y, .width = r.box.width,
                                     .height = r.box.height, .cursor = r.cursor, .helpId = r.helpId,

@@ -15,7 +15,6 @@ PanelHost* activeHost = nullptr;
 
 constexpr size_t kMaxChainLength = 4096;
 constexpr size_t kMaxFailureRecords = 64;
-constexpr size_t kMaxMouseRecords = 256;
 constexpr size_t kMaxProblems = 100;  // a long run repeats the same problem: keep the first ones
 
 PanelHost& host() {

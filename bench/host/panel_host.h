@@ -28,6 +28,9 @@ struct KeyEvent {
     uint32_t value = 0;
 };
 
+// A mouse-area array is read up to its end record, and this far at most.
+constexpr size_t kMaxMouseRecords = 256;
+
 struct ClickResult {
     int area = -1;        // index of the mouse-area record whose handler ran, -1 for none
     int32_t returned = 0; // the handler's result

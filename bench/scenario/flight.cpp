@@ -295,9 +295,13 @@ void Flight::syncFailures() {
 }
 
 ClickResult Flight::click(const std::string& gaugeName, const ControlClick& control) {
-    for (PanelGauge& g : gauges_)
-        if (sameName(g.instance->name(), gaugeName) || sameName(g.label, gaugeName))
-            return host_.click(*g.instance, control.x, control.y, control.bits);
+    for (PanelGauge& g : gauges_) {
+        if (!sameName(g.instance->name(), gaugeName) && !sameName(g.label, gaugeName)) continue;
+        // At the centre of the box the gauge declares; a gauge without that area takes no click.
+        const std::optional<PIXPOINT> point = mouseAreaCentre(g.instance->info(), control.area);
+        if (!point) return ClickResult{};
+        return host_.click(*g.instance, point->x, point->y, control.bits);
+    }
     throw std::invalid_argument("the panel has no gauge '" + gaugeName + "' to click " + control.name + " on");
 }
 

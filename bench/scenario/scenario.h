@@ -35,7 +35,7 @@ struct NavDataChoice {
 enum class Radio { Nav1, Nav2, Adf };
 
 struct ClickAction {
-    std::string control;  // a name of controls.h
+    std::string control;  // a control name of bench/host/ehsi_controls.h
     int count = 1;
     std::string gauge;    // the gauge clicked: its name on the panel
 };

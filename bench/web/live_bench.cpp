@@ -569,7 +569,11 @@ json LiveBench::clickControl(const std::string& label, const std::string& contro
     if (!c) throw ApiError(400, "control", "unknown control '" + control + "' (" + controlNames() + ")");
     if (g.instance->name() != "ehsi")
         throw ApiError(400, "control", "named controls are the EHSI's; " + label + " takes x and y");
-    return clickLocked(g, c->x, c->y, c->bits, repeat, c->name);
+    // At the centre of the box the loaded module declares for the control's area.
+    const std::optional<PIXPOINT> point = mouseAreaCentre(g.instance->info(), c->area);
+    if (!point)
+        throw ApiError(400, "control", label + " declares no mouse area " + std::to_string(c->area) + " for " + c->name);
+    return clickLocked(g, point->x, point->y, c->bits, repeat, c->name);
 }
 
 json LiveBench::clickAt(const std::string& label, int x, int y, MouseButton button, int repeat) {
@@ -713,8 +717,7 @@ json LiveBench::info() const {
                       {"left", (r.mask & MOUSE_LEFTSINGLE) != 0}, {"right", (r.mask & MOUSE_RIGHTSINGLE) != 0}};
             if (g.instance->name() == "ehsi") {
                 for (const ControlClick& c : controls()) {
-                    if (c.x < r.x || c.x >= r.x + r.width || c.y < r.y || c.y >= r.y + r.height)
-                        continue;
+                    if (static_cast<size_t>(c.area) != i) continue;
                     const std::string name = c.name;
                     a[c.bits == MOUSE_RIGHTSINGLE ? "rightControl" : "leftControl"] = name;
                     if (const size_t dash = name.rfind('-'); dash != std::string::npos &&

@@ -11,37 +11,27 @@
 
 namespace ehsi_test {
 
-// Points inside the bezel buttons' mouse areas.
-constexpr int32_t kNavButtonX = 5, kNavButtonY = 70;
-constexpr int32_t kBrgButtonX = 5, kBrgButtonY = 210;
-constexpr int32_t kShftButtonX = 80, kShftButtonY = 316;
-constexpr int32_t kAbButtonX = 245, kAbButtonY = 316;
-
-inline void press(testing_support::GaugeBench& bench, int32_t x, int32_t y) {
-    bench.click(x, y, MOUSE_LEFTSINGLE);
-}
-
 // From the freshly loaded state (NAV1): 1 NAV1, 2 NAV2, 3 GPS.
 inline void selectNavSource(testing_support::GaugeBench& bench, uint32_t source) {
-    for (uint32_t i = 1; i < source; ++i) press(bench, kNavButtonX, kNavButtonY);
+    for (uint32_t i = 1; i < source; ++i) bench.press("NAV");
 }
 
 // From the freshly loaded state (both off): 0 off, 1 NAV1, 2 NAV2, 3 GPS, 4 ADF.
 inline void selectBearingSource1(testing_support::GaugeBench& bench, uint32_t source) {
-    for (uint32_t i = 0; i < source; ++i) press(bench, kBrgButtonX, kBrgButtonY);
+    for (uint32_t i = 0; i < source; ++i) bench.press("BRG");
 }
 
 inline void selectBearingSource2(testing_support::GaugeBench& bench, uint32_t source) {
-    press(bench, kShftButtonX, kShftButtonY);
-    for (uint32_t i = 0; i < source; ++i) press(bench, kBrgButtonX, kBrgButtonY);
-    press(bench, kShftButtonX, kShftButtonY);
+    bench.press("SHFT");
+    for (uint32_t i = 0; i < source; ++i) bench.press("BRG");
+    bench.press("SHFT");
 }
 
 // Toggles the GPS automatic course (NAV with SHFT).
 inline void toggleAutoCourse(testing_support::GaugeBench& bench) {
-    press(bench, kShftButtonX, kShftButtonY);
-    press(bench, kNavButtonX, kNavButtonY);
-    press(bench, kShftButtonX, kShftButtonY);
+    bench.press("SHFT");
+    bench.press("NAV");
+    bench.press("SHFT");
 }
 
 // The record of a layer, found by walking the chain from the descriptor's root.

@@ -32,9 +32,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 struct Point {
     int32_t x, y;
 };
-// Face points inside each control's area, and on the legends that have none.
-constexpr Point kNav{5, 70}, kBrg{5, 210}, kSync{160, 317}, kShft{80, 317}, kAb{245, 317}, kVue{318, 70};
-constexpr Point kCourseKnob{25, 280}, kHeadingKnob{297, 277};
+// Face points on the legends that have no area.
 constexpr Point kMapLegend{5, 145}, kUpArrow{318, 145}, kDownArrow{318, 215};
 
 constexpr uint32_t kKnobMask = MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE | MOUSE_DOWN_REPEAT;
@@ -46,6 +44,17 @@ protected:
     bench::RxpGpsDataBlock rxp{};
     bench::FsGpsDataBlock fsGps{};
     double tick = 1000;
+    // The centres of the controls' areas, as the loaded module declares them.
+    Point navButton{}, brgButton{}, syncButton{}, shftButton{}, abButton{}, vueButton{}, courseKnob{}, headingKnob{};
+
+    void SetUp() override {
+        auto at = [&](const char* control) {
+            const PIXPOINT p = bench().controlPoint(control);
+            return Point{p.x, p.y};
+        };
+        navButton = at("NAV"), brgButton = at("BRG"), syncButton = at("SYNC"), shftButton = at("SHFT");
+        abButton = at("A-B"), vueButton = at("VUE"), courseKnob = at("course-left"), headingKnob = at("heading-left");
+    }
 
     testing_support::GaugeBench& bench() { return *gauge; }
     void reload() {
@@ -170,7 +179,7 @@ TEST_F(Controls, EachAreaTakesClicksInsideItsBoxOnly) {
 }
 
 TEST_F(Controls, ButtonsTakeTheLeftClickOnly) {
-    for (Point button : {kNav, kBrg, kSync, kShft, kAb, kVue}) {
+    for (Point button : {navButton, brgButton, syncButton, shftButton, abButton, vueButton}) {
         EXPECT_EQ(click(button, MOUSE_RIGHTSINGLE).area, -1);
         EXPECT_EQ(click(button, MOUSE_DOWN_REPEAT).area, -1);
     }
@@ -185,16 +194,16 @@ TEST_F(Controls, MapArrowsAndVueChangeNothingVisible) {
     refresh();
     refresh();
     const std::string before = visible();
-    for (Point p : {kMapLegend, kUpArrow, kDownArrow, kVue}) {
+    for (Point p : {kMapLegend, kUpArrow, kDownArrow, vueButton}) {
         for (uint32_t bits : {MOUSE_LEFTSINGLE, MOUSE_RIGHTSINGLE, kKnobMask}) {
             const bench::ClickResult result = click(p, bits);
             EXPECT_EQ(result.returned, 0);
-            if (p.x != kVue.x || p.y != kVue.y) EXPECT_EQ(result.area, -1);
+            if (p.x != vueButton.x || p.y != vueButton.y) EXPECT_EQ(result.area, -1);
         }
         refresh();
         EXPECT_EQ(visible(), before) << "after clicks at " << p.x << ", " << p.y;
     }
-    EXPECT_EQ(click(kVue).area, 6);
+    EXPECT_EQ(click(vueButton).area, 6);
     EXPECT_TRUE(bench().host().keyEvents().empty());
 }
 
@@ -212,7 +221,7 @@ TEST_F(Controls, NavCyclesNav1Nav2GpsWithoutAGpsSendingNothing) {
         refresh();
         EXPECT_EQ(text("courseText"), step.course);
         EXPECT_EQ(text("cdiScaleText"), step.scaleLabel);
-        EXPECT_EQ(click(kNav).returned, 0);
+        EXPECT_EQ(click(navButton).returned, 0);
     }
     EXPECT_TRUE(bench().host().keyEvents().empty());
 }
@@ -248,14 +257,14 @@ TEST_F(Controls, EnteringGpsModeSendsTheGpsCourse) {
             useFsGps();
         }
         if (c.rxpDesiredCourse) useRxpGps(*c.rxpDesiredCourse, 0);
-        EXPECT_TRUE(eventsOf(kNav).empty());  // NAV2
-        const Events sent = eventsOf(kNav);  // GPS
+        EXPECT_TRUE(eventsOf(navButton).empty());  // NAV2
+        const Events sent = eventsOf(navButton);  // GPS
         if (c.sent) {
             EXPECT_EQ(sent, (Events{{KEY_VOR1_SET, *c.sent}}));
         } else {
             EXPECT_TRUE(sent.empty()) << sent.size() << " events";
         }
-        EXPECT_TRUE(eventsOf(kNav).empty());  // back to NAV1
+        EXPECT_TRUE(eventsOf(navButton).empty());  // back to NAV1
     }
 }
 
@@ -263,7 +272,7 @@ TEST_F(Controls, EnteringGpsModeSendsTheGpsCourse) {
 // 123.0 already set and sends nothing more.
 TEST_F(Controls, EnteringGpsModeStoresTheCourseSent) {
     useRxpGps(123.0, 0);
-    clicks(kNav, 2);
+    clicks(navButton, 2);
     bench().host().clearKeyEvents();
     refresh();
     refresh();
@@ -271,7 +280,7 @@ TEST_F(Controls, EnteringGpsModeStoresTheCourseSent) {
 
     reload();
     useRxpGps(kNaN, 0);  // nothing sent, the stored course stays 0
-    clicks(kNav, 2);
+    clicks(navButton, 2);
     bench().host().clearKeyEvents();
     rxp.desiredCourseDeg = 0.0;
     refresh();
@@ -282,23 +291,23 @@ TEST_F(Controls, ShiftedNavTogglesAutoCourseAndKeepsTheSource) {
     useRxpGps(42.0, 0);
     bench().vars().setFloat(VOR1_OBI, 100);
     bench().vars().setFloat(VOR2_OBI, 200);
-    click(kShft);
-    EXPECT_TRUE(eventsOf(kNav).empty());  // auto course off
+    click(shftButton);
+    EXPECT_TRUE(eventsOf(navButton).empty());  // auto course off
     refresh();
     EXPECT_EQ(text("courseText"), "100");  // still NAV1
-    click(kShft);
-    clicks(kNav, 1);
-    EXPECT_TRUE(eventsOf(kNav).empty()) << "GPS mode entered with auto course off";
-    click(kNav);  // NAV1
-    click(kShft);
-    click(kNav);  // auto course on again
-    click(kNav);  // SHFT still set: toggles it off
-    click(kNav);  // and on
+    click(shftButton);
+    clicks(navButton, 1);
+    EXPECT_TRUE(eventsOf(navButton).empty()) << "GPS mode entered with auto course off";
+    click(navButton);  // NAV1
+    click(shftButton);
+    click(navButton);  // auto course on again
+    click(navButton);  // SHFT still set: toggles it off
+    click(navButton);  // and on
     refresh();
     EXPECT_EQ(text("courseText"), "100");
-    click(kShft);
-    click(kNav);
-    EXPECT_EQ(eventsOf(kNav), (Events{{KEY_VOR1_SET, 42}}));
+    click(shftButton);
+    click(navButton);
+    EXPECT_EQ(eventsOf(navButton), (Events{{KEY_VOR1_SET, 42}}));
 }
 
 // ---- BRG, SHFT, A-B -----------------------------------------------------------------------------
@@ -309,18 +318,18 @@ TEST_F(Controls, BrgStepsBearingPointerOneAndWithShiftPointerTwo) {
         refresh();
         EXPECT_EQ(text("bearing1SourceText"), labels[i]) << i << " clicks";
         EXPECT_EQ(text("bearing2SourceText"), "    ");
-        click(kBrg, i == 3 ? MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE);  // buttons ignore other bits
+        click(brgButton, i == 3 ? MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE);  // buttons ignore other bits
     }
     // Pointer 1 now on NAV2. SHFT stays set across BRG clicks: each steps pointer 2.
-    click(kShft);
+    click(shftButton);
     for (int i = 0; i < 6; ++i) {
         refresh();
         EXPECT_EQ(text("bearing2SourceText"), labels[i]) << i << " shifted clicks";
         EXPECT_EQ(text("bearing1SourceText"), "NAV2");
-        click(kBrg);
+        click(brgButton);
     }
-    click(kShft);
-    click(kBrg);
+    click(shftButton);
+    click(brgButton);
     refresh();
     EXPECT_EQ(text("bearing1SourceText"), "GPS ");
     EXPECT_EQ(text("bearing2SourceText"), "NAV1");
@@ -331,7 +340,7 @@ TEST_F(Controls, ShftTogglesTheLatchAndItsAnnunciator) {
     for (int i = 0; i < 4; ++i) {
         refresh();
         EXPECT_EQ(bench().element("shiftAnnunciator").imageIndex, i % 2 == 0 ? -1 : 0) << i;
-        EXPECT_EQ(click(kShft).returned, 0);
+        EXPECT_EQ(click(shftButton).returned, 0);
     }
 }
 
@@ -346,20 +355,20 @@ TEST_F(Controls, AbCyclesTheCdiScaleCodeWithItsFactor) {
     const Step steps[] = {
         {"5", 1852, 25}, {"1", 100, 6}, {".3", 100, 22}, {"5", 1852, 25}, {"1", -1852, -127},  // clamped
     };
-    clicks(kNav, 2);  // GPS, no unit
+    clicks(navButton, 2);  // GPS, no unit
     for (const Step& step : steps) {
         bench().vars().setFloat(GPS_WP_CROSS_TRK, step.crossTrackMetres);
         refresh();
         EXPECT_EQ(text("cdiScaleText"), step.label);
         EXPECT_EQ(bench().element("cdiBar").valueX, step.deviation) << step.label;
-        click(kShft);  // SHFT has no effect on A-B
-        click(kAb);
-        click(kShft);
+        click(shftButton);  // SHFT has no effect on A-B
+        click(abButton);
+        click(shftButton);
     }
     // In NAV1 the button still steps the scale (code 3 -> 50), which shows on returning to GPS.
-    clicks(kNav, 1);
-    click(kAb);
-    clicks(kNav, 2);
+    clicks(navButton, 1);
+    click(abButton);
+    clicks(navButton, 2);
     refresh();
     EXPECT_EQ(text("cdiScaleText"), "5");
     EXPECT_TRUE(bench().host().keyEvents().empty());
@@ -382,14 +391,14 @@ TEST_F(Controls, SyncSetsTheHeadingBugToTheHeading) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.headingDeg << " after " << navClicks << " NAV clicks");
             bench().vars().setFloat(PLANE_HEADING_DEGREES_MAGNETIC, c.headingDeg);
-            const Events sent = eventsOf(kSync);
+            const Events sent = eventsOf(syncButton);
             if (c.sent) {
                 EXPECT_EQ(sent, (Events{{KEY_HEADING_BUG_SET, *c.sent}}));
             } else {
                 EXPECT_TRUE(sent.empty());
             }
         }
-        click(kNav);
+        click(navButton);
     }
 }
 
@@ -449,17 +458,17 @@ TEST_F(Controls, ShiftedSyncSetsTheCourseOfTheSelectedSource) {
         bench().vars().setFloat(GPS_WP_BEARING, c.bearing);
         if (c.gps == kRxp) useRxpGps(0, c.bearing);
         if (c.gps == kSim) useFsGps();
-        clicks(kNav, c.navClicks);
+        clicks(navButton, c.navClicks);
         refresh();  // the receiver's localizer and glideslope flags
         bench().vars().setFloat(PLANE_HEADING_DEGREES_MAGNETIC, c.headingDeg);  // SYNC reads it afresh
-        click(kShft);
-        const Events sent = eventsOf(kSync);
+        click(shftButton);
+        const Events sent = eventsOf(syncButton);
         if (c.sent) {
             EXPECT_EQ(sent, (Events{*c.sent}));
         } else {
             EXPECT_TRUE(sent.empty()) << sent.size() << " events";
         }
-        EXPECT_EQ(eventsOf(kSync), sent) << "SHFT stays set";
+        EXPECT_EQ(eventsOf(syncButton), sent) << "SHFT stays set";
     }
 }
 
@@ -488,10 +497,10 @@ TEST_F(Controls, KnobsSendStepEventsByButtonLeftFirst) {
     for (const Case& c : cases) {
         reload();
         SCOPED_TRACE(testing::Message() << c.navClicks << " NAV clicks, bits 0x" << std::hex << c.bits);
-        clicks(kNav, c.navClicks);
+        clicks(navButton, c.navClicks);
         for (bool shifted : {false, true}) {  // SHFT has no effect on the knobs
-            const Events course = eventsOf(kCourseKnob, c.bits);
-            const Events heading = eventsOf(kHeadingKnob, c.bits);
+            const Events course = eventsOf(courseKnob, c.bits);
+            const Events heading = eventsOf(headingKnob, c.bits);
             if (c.course) {
                 EXPECT_EQ(course, (Events{{*c.course, 0}})) << shifted;
                 EXPECT_EQ(heading, (Events{{*c.heading, 0}})) << shifted;
@@ -499,14 +508,14 @@ TEST_F(Controls, KnobsSendStepEventsByButtonLeftFirst) {
                 EXPECT_TRUE(course.empty());
                 EXPECT_TRUE(heading.empty());
             }
-            click(kShft);
+            click(shftButton);
         }
     }
 }
 
 TEST_F(Controls, EachHeldCallStepsOnceMore) {
     bench().host().clearKeyEvents();
-    for (int i = 0; i < 5; ++i) click(kCourseKnob, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT);
+    for (int i = 0; i < 5; ++i) click(courseKnob, MOUSE_LEFTSINGLE | MOUSE_DOWN_REPEAT);
     EXPECT_EQ(bench().host().keyEvents(), Events(5, bench::KeyEvent{KEY_VOR1_OBI_DEC, 0}));
 }
 

@@ -36,7 +36,7 @@ struct Scene {
     // Selects the source first (so that entering GPS mode sends nothing yet), then offers the
     // units and runs the pass that binds them.
     Scene(uint32_t navSource, Gps gps, int abClicks = 0) {
-        for (int i = 0; i < abClicks; ++i) ehsi_test::press(bench, ehsi_test::kAbButtonX, ehsi_test::kAbButtonY);
+        for (int i = 0; i < abClicks; ++i) bench.press("A-B");
         ehsi_test::selectNavSource(bench, navSource);
         if (gps == Gps::SimNoData) fs.dataValidWord = 0;
         if (gps == Gps::AddOnIdle) rxp.activeWord = 0;
@@ -372,7 +372,7 @@ TEST(Annunciators, AutoGpsLostAndShiftFollowTheState) {
         EXPECT_EQ(scene.bench.element("autoCourseAnnunciator").iconValue, c.autoCourse);
         EXPECT_EQ(scene.bench.element("gpsLostAnnunciator").iconValue, c.gpsLost);
         EXPECT_EQ(scene.bench.element("shiftAnnunciator").iconValue, -1);
-        ehsi_test::press(scene.bench, ehsi_test::kShftButtonX, ehsi_test::kShftButtonY);
+        scene.bench.press("SHFT");
         EXPECT_EQ(scene.pass("shiftAnnunciator").iconValue, 0);
         EXPECT_EQ(scene.bench.element("shiftAnnunciator").shownBitmap(), 0x1090);
     }

@@ -12,8 +12,6 @@ namespace {
 using testing_support::GaugeBench;
 using testing_support::ehsiElementNames;
 
-constexpr int32_t kSyncX = 160, kSyncY = 316;
-
 int indexOf(const std::string& name) {
     const auto& names = ehsiElementNames();
     for (size_t i = 0; i < names.size(); ++i) {
@@ -75,22 +73,26 @@ TEST(ModuleState, EveryInstanceShowsTheSameState) {
     bench::PanelHost& host = bench.host();
     bench::GaugeInstance& first = bench.gauge();
     bench::GaugeInstance& second = host.place(bench.module());
+    auto click = [&](bench::GaugeInstance& instance, const char* control) {
+        const PIXPOINT p = bench.controlPoint(control);
+        host.click(instance, p.x, p.y, MOUSE_LEFTSINGLE);
+    };
     host.variables().setWord(VOR2_CODE, 0x80);
     host.variables().setFloat(VOR1_BEARING_DEGREES, 30);
 
     // A click on the second changes the first.
-    host.click(second, ehsi_test::kNavButtonX, ehsi_test::kNavButtonY, MOUSE_LEFTSINGLE);
-    host.click(second, ehsi_test::kBrgButtonX, ehsi_test::kBrgButtonY, MOUSE_LEFTSINGLE);
+    click(second, "NAV");
+    click(second, "BRG");
     const bench::Frame firstFrame = host.pass(first);
     EXPECT_EQ(of(firstFrame, "navSourceAnnunciator").iconValue, 4) << "NAV2 on a localizer";
     EXPECT_FALSE(of(firstFrame, "bearingPointer1").hidden);
     EXPECT_EQ(of(firstFrame, "bearingPointer1").angleDeg, -60);
 
     // And a click on the first changes the second.
-    host.click(first, ehsi_test::kShftButtonX, ehsi_test::kShftButtonY, MOUSE_LEFTSINGLE);
-    host.click(first, ehsi_test::kNavButtonX, ehsi_test::kNavButtonY, MOUSE_LEFTSINGLE);  // auto course off
-    host.click(first, ehsi_test::kShftButtonX, ehsi_test::kShftButtonY, MOUSE_LEFTSINGLE);
-    host.click(first, ehsi_test::kNavButtonX, ehsi_test::kNavButtonY, MOUSE_LEFTSINGLE);  // GPS
+    click(first, "SHFT");
+    click(first, "NAV");  // auto course off
+    click(first, "SHFT");
+    click(first, "NAV");  // GPS
     const bench::Frame secondFrame = host.pass(second);
     EXPECT_EQ(of(secondFrame, "navSourceAnnunciator").iconValue, 6);
     EXPECT_EQ(of(secondFrame, "autoCourseAnnunciator").iconValue, -1);
@@ -111,14 +113,14 @@ TEST(ModuleState, CapabilityFlagsKeepWhatTheirReceiverLastSaid) {
     vars.setFloat(VOR1_BEARING_DEGREES, 20);     // to NAV1: 121
     auto syncWithShift = [&] {
         bench.host().clearKeyEvents();
-        ehsi_test::press(bench, ehsi_test::kShftButtonX, ehsi_test::kShftButtonY);
-        ehsi_test::press(bench, kSyncX, kSyncY);
-        ehsi_test::press(bench, ehsi_test::kShftButtonX, ehsi_test::kShftButtonY);
+        bench.press("SHFT");
+        bench.press("SYNC");
+        bench.press("SHFT");
         const auto& events = bench.host().keyEvents();
         return events.size() == 1 ? events[0] : bench::KeyEvent{};
     };
 
-    auto pressNav = [&] { ehsi_test::press(bench, ehsi_test::kNavButtonX, ehsi_test::kNavButtonY); };
+    auto pressNav = [&] { bench.press("NAV"); };
 
     // NAV2 with a glideslope, seen by one update.
     vars.setWord(VOR2_CODE, 0x40);

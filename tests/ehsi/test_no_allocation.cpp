@@ -214,12 +214,7 @@ TEST(NoAllocation, ModuleAllocatesNothingOverManyPassesAndClicks) {
                                    MARKER_BEACON_STATE, VOR1_BEARING_DEGREES, GPS_GROUND_SPEED, GPS_WP_DISTANCE,
                                    GPS_WP_BEARING, GPS_WP_CROSS_TRK, GPS_WP_TRUE_BEARING, GPS_WP_TRUE_REQ_HDG,
                                    HSI_TF_FLAG, VOR2_GS_NEEDLE};
-    const struct {
-        int32_t x, y;
-        uint32_t bits;
-    } clicks[] = {{5, 70, MOUSE_LEFTSINGLE},   {5, 210, MOUSE_LEFTSINGLE},  {160, 316, MOUSE_LEFTSINGLE},
-                  {80, 316, MOUSE_LEFTSINGLE}, {245, 316, MOUSE_LEFTSINGLE}, {318, 70, MOUSE_LEFTSINGLE},
-                  {20, 275, MOUSE_RIGHTSINGLE}, {290, 270, MOUSE_LEFTSINGLE}};
+    const char* const controls[] = {"NAV", "BRG", "SYNC", "SHFT", "A-B", "VUE", "course-right", "heading-left"};
 
     bench::RxpGpsDataBlock rxp = ehsi_test::activeRxpUnit();
     bench::FsGpsDataBlock fs = ehsi_test::usableFsGps();
@@ -232,6 +227,13 @@ TEST(NoAllocation, ModuleAllocatesNothingOverManyPassesAndClicks) {
     bench.vars().setText(GPS_WP_STRING, "WPT");
     bench.gauge();
     bench.pass();  // the bench sets up its own records first
+    struct Click {
+        PIXPOINT point;
+        uint32_t bits;
+    };
+    std::vector<Click> clicks;  // found before counting: the lookup is the bench's, not the module's
+    for (const char* name : controls)
+        clicks.push_back({bench.controlPoint(name), bench::controlByName(name)->bits});
 
     const Range module = loadedRange("orvane_ehsi");
     ASSERT_LT(module.begin, module.end) << "the module is not loaded";
@@ -255,8 +257,8 @@ TEST(NoAllocation, ModuleAllocatesNothingOverManyPassesAndClicks) {
             rxp.waypointDistanceNm = value;
             rxp.crossTrackErrorNm = value;
             fs.dataValidWord = round % 3;
-            const auto& click = clicks[round % std::size(clicks)];
-            bench.click(click.x, click.y, click.bits);
+            const Click& click = clicks[round % clicks.size()];
+            bench.click(click.point.x, click.point.y, click.bits);
             bench.pass();
             ++passes;
         }

@@ -34,12 +34,6 @@ const std::vector<ReadoutPeriod> kReadouts = {
     {"headingText", 3},
 };
 
-// Face points inside the bezel controls' mouse areas.
-constexpr int32_t kNavX = 5, kNavY = 70;
-constexpr int32_t kBrgX = 5, kBrgY = 210;
-constexpr int32_t kShftX = 80, kShftY = 317;
-constexpr int32_t kAbX = 245, kAbY = 317;
-
 class Readouts : public ::testing::Test {
 protected:
     bench::RxpGpsDataBlock rxp{};
@@ -65,15 +59,15 @@ protected:
         bench().pass();
     }
     const std::string& text(const char* name) { return bench().element(name).text; }
-    void clicks(int32_t x, int32_t y, int count) {
-        for (int i = 0; i < count; ++i) bench().click(x, y, MOUSE_LEFTSINGLE);
+    void clicks(const char* control, int count) {
+        for (int i = 0; i < count; ++i) bench().press(control);
     }
-    void selectNavSource(int clicksFromNav1) { clicks(kNavX, kNavY, clicksFromNav1); }
-    void selectBearingSource1(int source) { clicks(kBrgX, kBrgY, source); }
+    void selectNavSource(int clicksFromNav1) { clicks("NAV", clicksFromNav1); }
+    void selectBearingSource1(int source) { clicks("BRG", source); }
     void selectBearingSource2(int source) {
-        clicks(kShftX, kShftY, 1);
-        clicks(kBrgX, kBrgY, source);
-        clicks(kShftX, kShftY, 1);
+        clicks("SHFT", 1);
+        clicks("BRG", source);
+        clicks("SHFT", 1);
     }
     // The GPS blocks, registered and bound by a first pass.
     void useRxpGps(double bearingDeg, double distanceNm, const char* name, uint32_t active = 1) {
@@ -267,10 +261,10 @@ TEST_F(Readouts, LookupsOnlyOnARefreshAndAtMostTwo) {
         for (int bearingSource = 0; bearingSource < 5; ++bearingSource) {
             checkLookups("nav source step " + std::to_string(navSource) + ", bearing source " +
                          std::to_string(bearingSource));
-            clicks(kBrgX, kBrgY, 1);
-            clicks(kShftX, kShftY, 1);
-            clicks(kBrgX, kBrgY, 1);
-            clicks(kShftX, kShftY, 1);
+            clicks("BRG", 1);
+            clicks("SHFT", 1);
+            clicks("BRG", 1);
+            clicks("SHFT", 1);
         }
         selectNavSource(1);
     }
@@ -319,9 +313,9 @@ TEST_F(Readouts, BearingPointerFieldsFollowTheirSource) {
         bench().vars().setFloat(VOR2_BEARING_DEGREES, 100);
         bench().vars().setFloat(ADF_NEEDLE, 200.6);
         // Pointer 1 takes the source of the case, pointer 2 the next one round.
-        for (int i = 0; i < c.source; ++i) bench().click(kBrgX, kBrgY, MOUSE_LEFTSINGLE);
-        bench().click(kShftX, kShftY, MOUSE_LEFTSINGLE);
-        for (int i = 0; i < (c.source + 1) % 5; ++i) bench().click(kBrgX, kBrgY, MOUSE_LEFTSINGLE);
+        for (int i = 0; i < c.source; ++i) bench().press("BRG");
+        bench().press("SHFT");
+        for (int i = 0; i < (c.source + 1) % 5; ++i) bench().press("BRG");
         bench().vars().setFloat(TICK18, 100);
         bench().pass();
         EXPECT_EQ(bench().element("bearing1SourceText").text, c.label);
@@ -382,7 +376,7 @@ TEST_F(Readouts, CdiScaleLabelShowsOnlyInGpsMode) {
         refresh();
         EXPECT_EQ(text("cdiScaleText"), gpsLabels[step]);
         selectNavSource(1);  // back to NAV1
-        clicks(kAbX, kAbY, 1);
+        clicks("A-B", 1);
     }
 }
 
@@ -560,11 +554,11 @@ TEST_F(Readouts, GpsFieldsNeedAUsableGps) {
         bench().vars().setFloat(GPS_WP_BEARING, 1.0);
         bench().vars().setFloat(GPS_WP_DISTANCE, 1852);
         bench().vars().setText(GPS_WP_STRING, "SIM");
-        bench().click(kNavX, kNavY, MOUSE_LEFTSINGLE);
-        bench().click(kNavX, kNavY, MOUSE_LEFTSINGLE);
-        bench().click(kBrgX, kBrgY, MOUSE_LEFTSINGLE);
-        bench().click(kBrgX, kBrgY, MOUSE_LEFTSINGLE);
-        bench().click(kBrgX, kBrgY, MOUSE_LEFTSINGLE);  // bearing pointer 1 on GPS
+        bench().press("NAV");
+        bench().press("NAV");
+        bench().press("BRG");
+        bench().press("BRG");
+        bench().press("BRG");  // bearing pointer 1 on GPS
         refresh();
         EXPECT_EQ(bench().element("navStationText").text, c.station);
         EXPECT_EQ(bench().element("bearing1Text").text, c.bearing);
@@ -730,10 +724,10 @@ TEST_F(Readouts, HostileInputsInEverySourceNeverOverrunATextField) {
                     EXPECT_FALSE(e.text.empty()) << readout.name << " with " << value;
                 }
             }
-            clicks(kBrgX, kBrgY, 1);
-            clicks(kShftX, kShftY, 1);
-            clicks(kBrgX, kBrgY, 1);
-            clicks(kShftX, kShftY, 1);
+            clicks("BRG", 1);
+            clicks("SHFT", 1);
+            clicks("BRG", 1);
+            clicks("SHFT", 1);
         }
         selectNavSource(1);
     }

@@ -41,8 +41,21 @@ std::vector<std::string> plus(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-// Bezel buttons (mouse areas of the EHSI): a click in the middle of each.
-const std::string kNav = "5,75", kBrg = "5,215", kShift = "85,317";
+// Bezel buttons as `--click x,y` takes them: the middle of each box the EHSI module declares.
+struct BezelClicks {
+    std::string nav, brg, shift;
+};
+const BezelClicks& bezelClicks() {
+    static const BezelClicks clicks = [] {
+        testing_support::GaugeBench ehsi("orvane_ehsi", testing_support::ehsiElementNames());
+        auto at = [&](const char* control) {
+            const PIXPOINT p = ehsi.controlPoint(control);
+            return std::to_string(p.x) + "," + std::to_string(p.y);
+        };
+        return BezelClicks{.nav = at("NAV"), .brg = at("BRG"), .shift = at("SHFT")};
+    }();
+    return clicks;
+}
 
 // Outside the text boxes a golden allows next to nothing: nine of the EHSI's 93680 pixels there.
 // Inside them, hinting the same font another way (none, slight, full) changes up to 5% of the
@@ -55,6 +68,7 @@ constexpr golden::Tolerance kRangeTolerance{.channelDifference = 48, .layerShare
 constexpr golden::Tolerance kRangeScaledTolerance{.channelDifference = 48, .layerShare = 0.001, .textShare = 0.06};
 
 const std::vector<GoldenCase>& goldenCases() {
+    const auto& [nav, brg, shift] = bezelClicks();
     static const std::vector<GoldenCase> cases = {
         {"ehsi_heading_000", "orvane_ehsi", vorFlight("0"), kEhsiTolerance},
         {"ehsi_heading_090", "orvane_ehsi", vorFlight("90"), kEhsiTolerance},
@@ -66,13 +80,13 @@ const std::vector<GoldenCase>& goldenCases() {
          kEhsiTolerance},
         {"ehsi_gps_addon", "orvane_ehsi",
          plus({"--set", "81=85", "--set", "107=90", "--set", "45=90", "--set", "832=80", "--rxp",
-               "active=1,distance=23.4,bearing=97,course=92,xtk=0.6,tofrom=1,name=KLOWW", "--click", kNav, "--click",
-               kNav},
+               "active=1,distance=23.4,bearing=97,course=92,xtk=0.6,tofrom=1,name=KLOWW", "--click", nav, "--click",
+               nav},
               kEveryPassRefreshes),
          kEhsiTolerance},
         {"ehsi_bearing_pointers", "orvane_ehsi",
-         plus(vorFlight("0"), {"--set", "20=1", "--set", "39=300", "--click", kBrg, "--click", kShift, "--click", kBrg,
-                               "--click", kBrg, "--click", kBrg, "--click", kBrg, "--click", kShift}),
+         plus(vorFlight("0"), {"--set", "20=1", "--set", "39=300", "--click", brg, "--click", shift, "--click", brg,
+                               "--click", brg, "--click", brg, "--click", brg, "--click", shift}),
          kEhsiTolerance},
         {"ehsi_failure_20", "orvane_ehsi", plus(vorFlight("0"), {"--fail", "20"}), kEhsiTolerance},
         {"ehsi_lit_bezel", "orvane_ehsi", plus(vorFlight("0"), {"--set", "10=1"}), kEhsiTolerance},

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/host/ehsi_controls.h"
 #include "bench/host/element_names.h"
 #include "bench/host/panel_host.h"
 
@@ -57,7 +59,31 @@ public:
 
     bench::ClickResult click(int32_t x, int32_t y, uint32_t bits) { return host_.click(gauge(), x, y, bits); }
 
+    // Where a click on the EHSI control of that name ("NAV", "course-left", ...) lands: the centre
+    // of the box that the loaded module declares for its mouse area. Fails the test, and gives a
+    // point off the face, when there is no such control or area.
+    PIXPOINT controlPoint(const std::string& name) {
+        const std::optional<bench::ControlClick> control = bench::controlByName(name);
+        if (!control) {
+            ADD_FAILURE() << "no control named " << name;
+            return kOffTheFace;
+        }
+        const std::optional<PIXPOINT> point = bench::mouseAreaCentre(*gauge().descriptor(), control->area);
+        if (!point) {
+            ADD_FAILURE() << "the gauge declares no mouse area " << control->area << " for " << name;
+            return kOffTheFace;
+        }
+        return *point;
+    }
+    // A click on the control of that name, with the mouse button its name implies or the given bits.
+    bench::ClickResult press(const std::string& name, std::optional<uint32_t> bits = std::nullopt) {
+        const PIXPOINT p = controlPoint(name);
+        const std::optional<bench::ControlClick> control = bench::controlByName(name);
+        return click(p.x, p.y, bits.value_or(control ? control->bits : 0));
+    }
+
 private:
+    static constexpr PIXPOINT kOffTheFace = {-1, -1};
     bench::PanelHost host_;
     bench::ModuleFile& module_;
     std::vector<std::string> names_;

@@ -1,0 +1,80 @@
+#include "bench/host/ehsi_controls.h"
+
+#include <cctype>
+
+#include "bench/host/panel.h"
+
+namespace bench {
+
+namespace {
+
+// The records of the EHSI's mouse-area array, after the parent over the whole gauge.
+enum EhsiMouseArea {
+    kNavButton = 1, kBrgButton, kSyncButton, kShftButton, kAbButton, kVueButton, kCourseKnob, kHeadingKnob,
+};
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+const std::vector<ControlClick>& controls() {
+    static const std::vector<ControlClick> all = {
+        {"NAV", kNavButton, MOUSE_LEFTSINGLE},
+        {"BRG", kBrgButton, MOUSE_LEFTSINGLE},
+        {"SYNC", kSyncButton, MOUSE_LEFTSINGLE},
+        {"SHFT", kShftButton, MOUSE_LEFTSINGLE},
+        {"A-B", kAbButton, MOUSE_LEFTSINGLE},
+        {"VUE", kVueButton, MOUSE_LEFTSINGLE},
+        {"course-left", kCourseKnob, MOUSE_LEFTSINGLE},
+        {"course-right", kCourseKnob, MOUSE_RIGHTSINGLE},
+        {"heading-left", kHeadingKnob, MOUSE_LEFTSINGLE},
+        {"heading-right", kHeadingKnob, MOUSE_RIGHTSINGLE},
+    };
+    return all;
+}
+
+std::optional<ControlClick> controlByName(std::string_view name) {
+    for (const ControlClick& c : controls())
+        if (sameName(c.name, name)) return c;
+    return std::nullopt;
+}
+
+std::string controlNames() {
+    std::string names;
+    for (const ControlClick& c : controls()) names += (names.empty() ? "" : ", ") + std::string(c.name);
+    return names;
+}
+
+std::vector<std::string> controlsAt(const GaugeInfo& gauge, int area) {
+    std::vector<std::string> names;
+    if (gauge.name != kEhsiGaugeName || !mouseAreaCentre(gauge, area)) return names;
+    for (const ControlClick& c : controls())
+        if (c.area == area) names.emplace_back(c.name);
+    return names;
+}
+
+std::vector<std::string> controlsOf(const GaugeInfo& gauge) {
+    std::vector<std::string> names;
+    for (const ControlClick& c : controls())
+        if (!controlsAt(gauge, c.area).empty()) names.emplace_back(c.name);
+    return names;
+}
+
+std::optional<PIXPOINT> mouseAreaCentre(const GaugeInfo& gauge, int area) {
+    const std::vector<MouseArea>& records = gauge.areas;  // up to and including the end record
+    if (area < 1 || static_cast<size_t>(area) >= records.size()) return std::nullopt;
+    for (int i = 0; i < area; ++i)
+        if (records[i].kind == MOUSE_RECT_EOL || (i > 0 && records[i].kind == MOUSE_RECT_END_PARENT)) return std::nullopt;
+    const MouseArea& r = records[area];
+    if (r.kind != MOUSE_RECT_CHILD) return std::nullopt;
+    return PIXPOINT{r.x + r.width / 2, r.y + r.height / 2};
+}
+
+std::optional<PIXPOINT> mouseAreaCentre(const GAUGEHDR& gauge, int area) { return mouseAreaCentre(describeGauge(gauge), area); }
+
+}  // namespace bench

@@ -1,0 +1,50 @@
+// The EHSI's bezel controls by name, with the record of its mouse-area array each one is and the
+// mouse button that the name implies. The boxes are not kept here: a click goes to the centre of
+// the box that the loaded module itself declares for that record.
+//
+//   NAV, BRG, SYNC, SHFT, A-B, VUE       buttons (left click)
+//   course-left, course-right            the course knob, left click (step down) or right click (step up)
+//   heading-left, heading-right          the heading knob, likewise
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/host/gauge_info.h"
+#include "contract/panel_abi.h"
+
+namespace bench {
+
+struct ControlClick {
+    const char* name;
+    int area;       // index of the record in the EHSI's mouse-area array (0 is the parent)
+    uint32_t bits;  // mouse event bits
+};
+
+// The control of that name (compared without regard to case), or nothing.
+std::optional<ControlClick> controlByName(std::string_view name);
+// Every control, in the order of the list above.
+const std::vector<ControlClick>& controls();
+// "NAV, BRG, ..." for messages.
+std::string controlNames();
+
+// The gauge these controls belong to.
+constexpr const char* kEhsiGaugeName = "ehsi";
+
+// The controls a gauge has, in the order of the list: on the EHSI, each whose record its
+// mouse-area array declares; on any other gauge, none.
+std::vector<std::string> controlsOf(const GaugeInfo& gauge);
+// The controls on record `area` of a gauge's mouse-area array (a knob has two), likewise.
+std::vector<std::string> controlsAt(const GaugeInfo& gauge, int area);
+
+// Where a click on record `area` of a gauge's mouse-area array lands: the centre of the box the
+// gauge declares for it. Nothing when the array has no child record there (it ends before it,
+// or has none at all).
+std::optional<PIXPOINT> mouseAreaCentre(const GaugeInfo& gauge, int area);
+std::optional<PIXPOINT> mouseAreaCentre(const GAUGEHDR& gauge, int area);
+
+}  // namespace bench
