@@ -43,6 +43,12 @@ constexpr double kDefaultFrameEveryS = 10.0;
 constexpr double kDefaultTraceEveryS = 0.5;
 constexpr double kMinEveryS = 0.05;  // about a tick; the times are rounded to whole ticks
 constexpr int kSheetColumns = 4;
+constexpr int kMaxSheetTileSidePx = 1024;  // a mark's picture is kept at most this big, as the sheet shows it
+// What the pictures being drawn at once may take: on a large panel fewer workers draw at a time,
+// so that a 32-bit bench does not run out of room.
+constexpr double kDrawingBudgetBytes = 1024.0 * 1024.0 * 1024.0;
+constexpr double kBytesPerPixel = 4.0;
+constexpr double kPicturesPerWorker = 2.0;  // the one being drawn and its scaled copy
 constexpr int kPlotWidthPx = 1400;
 constexpr int kPlotHeightPx = 900;
 constexpr double kGifScale = 0.75;
@@ -162,6 +168,19 @@ PanelBackdrop panelBackdrop(const Flight& flight, std::vector<std::unique_ptr<Im
     return backdrop;
 }
 
+// The number of workers that may draw pictures of the panel's size at once.
+unsigned drawingWorkers(unsigned asked, int panelWidthPx, int panelHeightPx) {
+    const unsigned wanted = asked > 0 ? asked : DrawingPool::processors();
+    const double perWorker = static_cast<double>(panelWidthPx) * panelHeightPx * kBytesPerPixel * kPicturesPerWorker;
+    const double fit = std::max(1.0, std::floor(kDrawingBudgetBytes / perWorker));
+    return static_cast<unsigned>(std::min<double>(wanted, fit));
+}
+
+// The scale at which a mark's picture is kept for the contact sheet: its final size.
+double sheetTileScale(int panelWidthPx, int panelHeightPx) {
+    return std::min(1.0, kMaxSheetTileSidePx / static_cast<double>(std::max(panelWidthPx, panelHeightPx)));
+}
+
 // The pictures of a flight: frames every so often, a tile at each mark, the panel at the end.
 // The flight hands over a copy of each gauge's display model and flies on; the pool's workers
 // draw the pictures and write the frames, and the animation takes its frames in their order, so
@@ -173,7 +192,8 @@ public:
           everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))),
           panelWidthPx_(flight.panelWidthPx()),
           panelHeightPx_(flight.panelHeightPx()),
-          pool_(workers) {
+          tileScale_(sheetTileScale(panelWidthPx_, panelHeightPx_)),
+          pool_(drawingWorkers(workers, panelWidthPx_, panelHeightPx_)) {
         for (const PanelGauge& g : flight.gauges()) {
             const std::string key = g.instance->module().path().string();
             if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
@@ -202,7 +222,11 @@ public:
         tiles_.push_back(std::make_unique<Tile>());
         Tile& tile = *tiles_.back();
         tile.caption = std::to_string(tiles_.size()) + "   " + clockText(flight.timeSeconds()) + "   " + label;
-        pool_.submit([this, &tile, moment = snapshot(flight)] { tile.picture = std::make_unique<Image>(draw(moment)); });
+        pool_.submit([this, &tile, moment = snapshot(flight)] {
+            // Kept at the size the sheet shows it: twenty marks of a large panel stay small.
+            Image picture = draw(moment);
+            tile.picture = std::make_unique<Image>(tileScale_ < 1.0 ? scaled(picture, tileScale_) : std::move(picture));
+        });
     }
 
     // Waits for every picture handed to the workers; a failure of one comes out here.
@@ -262,6 +286,7 @@ private:
     fs::path outDir_;
     uint64_t everyTicks_;
     int panelWidthPx_, panelHeightPx_;
+    double tileScale_;
     std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
     std::vector<PanelItem> boxes_;  // each gauge's place on the panel and its bitmaps
     std::vector<std::unique_ptr<Image>> backgrounds_;

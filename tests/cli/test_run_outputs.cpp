@@ -184,6 +184,32 @@ TEST_F(RunOutputs, PicturesDrawnOnManyThreadsAreTheFilesOfOneThread) {
     EXPECT_EQ(run(s, root_ / "none", {"--jobs", "many"}).status, 2);
 }
 
+// The width and height a PNG file's header gives.
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& file) {
+    const std::string bytes = contents(file);
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(at))) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(at + 1))) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(at + 2))) << 8 | static_cast<uint8_t>(bytes.at(at + 3));
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(RunOutputs, MarksOfALargePanelAreKeptAtTheSizeTheSheetShowsThem) {
+    // A 3000-pixel-wide window: its marks go on the contact sheet at most 1024 pixels wide each,
+    // where the panel picture itself keeps its full size.
+    const fs::path panel = root_ / "wide.cfg";
+    std::ofstream(panel) << "[Window00]\nsize_mm=3000,400\ngauge00=orvane_ehsi!ehsi, 2600, 0, 325, 325\n";
+    const fs::path out = root_ / "out";
+    const Result r = run(scenario("wide", 4, 4, R"({"at": 1, "action": "mark", "label": "one"}, {"at": 2, "action": "mark", "label": "two"})"),
+                         out, {"--panel", panel.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pngSize(out / "panel.png").first, 3000u);
+    const auto [sheetWidth, sheetHeight] = pngSize(out / "contact_sheet.png");
+    EXPECT_LT(sheetWidth, 2u * 1024u + 200u) << "two tiles of at most 1024 pixels, with margins and a gap";
+    EXPECT_GT(sheetWidth, 2u * 1000u);
+    EXPECT_LT(sheetHeight, 600u);
+}
+
 TEST(AtomicFile, ReplacesTheTargetOnlyWhenComplete) {
     const fs::path file = fs::temp_directory_path() / ("cli_tests_atomic_" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << "earlier";
