@@ -4,22 +4,14 @@
 #include <cstdio>
 #include <sstream>
 
-#include "bench/cli/commands.h"
+#include "cli/bench_command.h"
 #include "bench/host/token_kinds.h"
 #include "contract/tokens.h"
 
 namespace {
 
-struct Result {
-    int status = 0;
-    std::string out, err;
-};
-
-Result bench(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = bench::runCommand(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using cli_test::Result;
+using cli_test::bench;
 
 const std::string kEhsi = GAUGES_DIR "/orvane_ehsi.so";
 const std::string kTovrel = GAUGES_DIR "/tovrel.so";

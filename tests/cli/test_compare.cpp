@@ -9,28 +9,17 @@
 #include <iterator>
 #include <sstream>
 
-#include "bench/cli/commands.h"
+#include "cli/bench_command.h"
 #include "bench/render/image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = 0;
-    std::string out, err;
-};
+using cli_test::Result;
+using cli_test::bench;
 
-Result bench(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = bench::runCommand(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using cli_test::contents;
 
 const std::string kRangeModule = std::string(GAUGES_DIR) + "/tovrel.so";
 
