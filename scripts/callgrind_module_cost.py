@@ -70,7 +70,7 @@ def main():
                 in_call = True
                 continue
             if line[0] not in "0123456789+-*":
-                continue  # other specifications and the header and summary lines ("totals:")
+                continue  # other position lines and the header and summary lines ("totals:")
             fields = line.split()
             cost = int(fields[1]) if len(fields) > 1 and fields[1].isdigit() else 0
             caller_is_module = obj is not None and os.path.basename(obj) == module
