@@ -213,7 +213,12 @@ void applyInputs(Panel& host, ManualInputs& inputs) {
         host.registerBlock(kFsGpsBlockName, NamedBlock{.data = inputs.fsGps.get(), .bytes = sizeof(FsGpsDataBlock), .textFields = {}});
 }
 
-void runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) {
+namespace {
+
+// The passes and clicks of the options on one gauge, for either kind of host; a click by control
+// name goes to the centre of the box the gauge declares for that control's area.
+template <typename Host, typename GaugeOf>
+void runInputsOn(Host& host, GaugeOf& gauge, const GaugeInfo& info, ManualInputs& inputs) {
     auto onePass = [&] {
         host.pass(gauge);
         if (inputs.ticksPerPass != 0.0) {
@@ -223,14 +228,12 @@ void runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) {
     for (int i = 0; i < inputs.passes; ++i) onePass();
     for (Click click : inputs.clicks) {
         if (!click.control.empty()) {
-            const GaugeInfo& info = gauge.info();
             const std::vector<std::string> here = controlsOf(info);
             const auto control = controlByName(click.control);
             const bool found = control && std::any_of(here.begin(), here.end(), [&](const std::string& n) { return n == control->name; });
             if (!found)
                 throw UsageError("--click: gauge " + gauge.name() + " has no control '" + click.control + "'" +
                                  (here.empty() ? " (it has no bezel controls)" : " (it has " + joined(here) + ")"));
-            // At the centre of the box the gauge declares for the control's area.
             const PIXPOINT point = *mouseAreaCentre(info, control->area);
             click.x = point.x;
             click.y = point.y;
@@ -241,6 +244,10 @@ void runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) {
         onePass();
     }
 }
+
+}  // namespace
+
+void runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) { runInputsOn(host, gauge, gauge.info(), inputs); }
 
 void applyInputs(PanelHost& host, ManualInputs& inputs) {
     for (const auto& [token, value] : inputs.tokens) {
@@ -255,32 +262,7 @@ void applyInputs(PanelHost& host, ManualInputs& inputs) {
 }
 
 void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs) {
-    auto onePass = [&] {
-        host.pass(gauge);
-        if (inputs.ticksPerPass != 0.0) {
-            host.variables().setFloat(TICK18, host.variables().number(TICK18) + inputs.ticksPerPass);
-        }
-    };
-    for (int i = 0; i < inputs.passes; ++i) onePass();
-    for (Click click : inputs.clicks) {
-        if (!click.control.empty()) {
-            const GaugeInfo info = describeGauge(*gauge.descriptor());
-            const std::vector<std::string> here = controlsOf(info);
-            const auto control = controlByName(click.control);
-            const bool found = control && std::any_of(here.begin(), here.end(), [&](const std::string& n) { return n == control->name; });
-            if (!found)
-                throw UsageError("--click: gauge " + gauge.name() + " has no control '" + click.control + "'" +
-                                 (here.empty() ? " (it has no bezel controls)" : " (it has " + joined(here) + ")"));
-            // At the centre of the box the gauge declares for the control's area.
-            const PIXPOINT point = *mouseAreaCentre(info, control->area);
-            click.x = point.x;
-            click.y = point.y;
-            click.bits = control->bits;
-        }
-        host.click(gauge, click.x, click.y, click.bits);
-        for (int r = 0; r < click.repeats; ++r) host.click(gauge, click.x, click.y, click.bits | MOUSE_DOWN_REPEAT);
-        onePass();
-    }
+    runInputsOn(host, gauge, describeGauge(*gauge.descriptor()), inputs);
 }
 
 std::string inputOptionsHelp() {
