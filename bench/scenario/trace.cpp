@@ -31,17 +31,6 @@ std::string number(double v, int decimals) {
 
 std::string flag(bool b) { return b ? "1" : "0"; }
 
-std::string lateralModeName(sim::LateralMode m) {
-    switch (m) {
-    case sim::LateralMode::Off: return "off";
-    case sim::LateralMode::Heading: return "heading";
-    case sim::LateralMode::Nav: return "nav";
-    case sim::LateralMode::Approach: return "approach";
-    case sim::LateralMode::Gps: return "gps";
-    }
-    return "?";
-}
-
 std::string flightModeText(const FlightModeAction& a) {
     return std::visit(
         [&](const auto& m) -> std::string {
@@ -166,7 +155,7 @@ std::string entryText(const TimelineEntry& entry) {
             else if constexpr (std::is_same_v<A, GpsAction>)
                 return "gps";
             else if constexpr (std::is_same_v<A, AutopilotAction>)
-                return "autopilot" + (a.lateralMode ? " " + lateralModeName(*a.lateralMode) : std::string()) +
+                return "autopilot" + (a.lateralMode ? std::string(" ") + sim::lateralModeName(*a.lateralMode) : std::string()) +
                        (a.headingBugDeg ? " hdg " + number(*a.headingBugDeg, 0) : std::string()) +
                        (a.selectedAltitudeFt ? " alt " + number(*a.selectedAltitudeFt, 0) : std::string());
             else if constexpr (std::is_same_v<A, AircraftAction>)
@@ -237,7 +226,7 @@ void TraceWriter::row(Flight& flight, const std::string& mark) {
     add(number(a.headingDeg, 2));
     add(number(a.groundSpeedMps * kKnotsPerMps, 1));
     add(number(a.verticalSpeedMps * kFpmPerMps, 0));
-    add(w.flightMode() ? csvField(w.flightMode()->describe()) : lateralModeName(ap.lateral));
+    add(w.flightMode() ? csvField(w.flightMode()->describe()) : std::string(sim::lateralModeName(ap.lateral)));
     add(number(ap.headingBugDeg, 0));
     add(number(ap.selectedAltitudeFt, 0));
     add(flag(w.glideslopeCaptured()));

@@ -38,6 +38,18 @@ constexpr double kMaxInterceptDeg = 45.0;
 
 enum class LateralMode { Off, Heading, Nav, Approach, Gps };
 
+// The mode's name as scenarios, traces and the live bench write it.
+constexpr const char* lateralModeName(LateralMode m) {
+    switch (m) {
+    case LateralMode::Off: return "off";
+    case LateralMode::Heading: return "heading";
+    case LateralMode::Nav: return "nav";
+    case LateralMode::Approach: return "approach";
+    case LateralMode::Gps: return "gps";
+    }
+    return "?";
+}
+
 enum class TurnDirection { Left, Right };
 
 // A heading to steer (magnetic), and the way to turn to it when not simply the short way.

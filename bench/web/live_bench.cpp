@@ -69,17 +69,6 @@ json readingsJson(const std::vector<ReadingColumn>& columns) {
     return out;
 }
 
-std::string lateralModeName(sim::LateralMode m) {
-    switch (m) {
-    case sim::LateralMode::Off: return "off";
-    case sim::LateralMode::Heading: return "heading";
-    case sim::LateralMode::Nav: return "nav";
-    case sim::LateralMode::Approach: return "approach";
-    case sim::LateralMode::Gps: return "gps";
-    }
-    return "?";
-}
-
 std::string stationKindName(sim::StationKind k) {
     switch (k) {
     case sim::StationKind::Ndb: return "NDB";
@@ -835,7 +824,7 @@ json LiveBench::state() const {
                       {"altitudeFt", a.altitudeM / sim::kMetresPerFoot}, {"headingDeg", a.headingDeg},
                       {"groundSpeedKt", a.groundSpeedMps * kKnotsPerMps},
                       {"verticalSpeedFpm", a.verticalSpeedMps * kFpmPerMps}}},
-        {"autopilot", {{"lateralMode", lateralModeName(ap.lateral)}, {"headingBugDeg", ap.headingBugDeg},
+        {"autopilot", {{"lateralMode", std::string(sim::lateralModeName(ap.lateral))}, {"headingBugDeg", ap.headingBugDeg},
                        {"selectedAltitudeFt", ap.selectedAltitudeFt}, {"verticalSpeedFpm", ap.verticalSpeedMps * kFpmPerMps},
                        {"altitudeHold", ap.altitudeHold}, {"glideslopeCaptured", w.glideslopeCaptured()}}},
         {"radios", radios},
