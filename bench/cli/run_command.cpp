@@ -168,17 +168,17 @@ PanelBackdrop panelBackdrop(const Flight& flight, std::vector<std::unique_ptr<Im
     return backdrop;
 }
 
-// The number of workers that may draw pictures of the panel's size at once.
-unsigned drawingWorkers(unsigned asked, int panelWidthPx, int panelHeightPx) {
+// The number of workers that may draw pictures of the panel at once.
+unsigned drawingWorkers(unsigned asked, int pictureWidthPx, int pictureHeightPx) {
     const unsigned wanted = asked > 0 ? asked : DrawingPool::processors();
-    const double perWorker = static_cast<double>(panelWidthPx) * panelHeightPx * kBytesPerPixel * kPicturesPerWorker;
+    const double perWorker = static_cast<double>(pictureWidthPx) * pictureHeightPx * kBytesPerPixel * kPicturesPerWorker;
     const double fit = std::max(1.0, std::floor(kDrawingBudgetBytes / perWorker));
     return static_cast<unsigned>(std::min<double>(wanted, fit));
 }
 
 // The scale at which a mark's picture is kept for the contact sheet: its final size.
-double sheetTileScale(int panelWidthPx, int panelHeightPx) {
-    return std::min(1.0, kMaxSheetTileSidePx / static_cast<double>(std::max(panelWidthPx, panelHeightPx)));
+double sheetTileScale(int pictureWidthPx, int pictureHeightPx) {
+    return std::min(1.0, kMaxSheetTileSidePx / static_cast<double>(std::max(pictureWidthPx, pictureHeightPx)));
 }
 
 // The pictures of a flight: frames every so often, a tile at each mark, the panel at the end.
@@ -190,10 +190,11 @@ public:
     Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers)
         : outDir_(outDir),
           everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))),
-          panelWidthPx_(flight.panelWidthPx()),
-          panelHeightPx_(flight.panelHeightPx()),
-          tileScale_(sheetTileScale(panelWidthPx_, panelHeightPx_)),
-          pool_(drawingWorkers(workers, panelWidthPx_, panelHeightPx_)) {
+          pictureWidthPx_(flight.pictureWidthPx()),
+          pictureHeightPx_(flight.pictureHeightPx()),
+          pictureScale_(flight.pictureScale()),
+          tileScale_(sheetTileScale(pictureWidthPx_, pictureHeightPx_)),
+          pool_(drawingWorkers(workers, pictureWidthPx_, pictureHeightPx_)) {
         for (const PanelGauge& g : flight.gauges()) {
             const std::string key = g.instance->module().path().string();
             if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
@@ -269,7 +270,7 @@ private:
     Image draw(const Moment& moment) const {
         std::vector<PanelItem> items = boxes_;
         for (size_t i = 0; i < items.size(); ++i) items[i].frame = &moment[i];
-        return renderPanel(panelWidthPx_, panelHeightPx_, items, backdrop_);
+        return renderPanelScaled(pictureWidthPx_, pictureHeightPx_, pictureScale_, items, backdrop_);
     }
 
     // The animation's frames go in by number, whichever worker has them first.
@@ -285,7 +286,8 @@ private:
 
     fs::path outDir_;
     uint64_t everyTicks_;
-    int panelWidthPx_, panelHeightPx_;
+    int pictureWidthPx_, pictureHeightPx_;
+    double pictureScale_;  // below 1 for a panel larger than a picture holds
     double tileScale_;
     std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
     std::vector<PanelItem> boxes_;  // each gauge's place on the panel and its bitmaps
@@ -344,9 +346,9 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     const fs::path outDir = a.out.value_or(fs::path("out") / s.name);
     const OutputFolder folder = checkOutputFolder(outDir, a.force, a.images);
 
-    const std::unique_ptr<Flight> flying = makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s);
+    const std::unique_ptr<Flight> flying =
+        makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s, PanelOptions{.gaugeHost = {}, .callTimeoutS = a.callbackTimeoutS});
     Flight& flight = *flying;
-    if (a.callbackTimeoutS) flight.host().setCallTimeout(*a.callbackTimeoutS);
     for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
     if (const std::string note = skippedLinesNote(flight.world().navData()); !note.empty()) out << "warning: " << note << "\n";
     for (const std::string& note : trackNotes(s, flight.world().navData())) out << "track: " << note << "\n";

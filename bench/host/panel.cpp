@@ -130,21 +130,27 @@ private:
 // ---- the panel ---------------------------------------------------------------------------------
 
 Panel::Panel(PanelOptions options) : options_(std::move(options)) {
-    // BENCH_CALL_TIMEOUT_S: how long a call into a .gau may take (the options' default otherwise).
-    if (const char* timeout = std::getenv("BENCH_CALL_TIMEOUT_S"); timeout && *timeout) {
+    // BENCH_CALL_TIMEOUT_S: how long a routine may take, unless the options say.
+    if (options_.callTimeoutS) {
+        callTimeoutS_ = *options_.callTimeoutS;
+    } else if (const char* timeout = std::getenv("BENCH_CALL_TIMEOUT_S"); timeout && *timeout) {
         char* end = nullptr;
         const double seconds = std::strtod(timeout, &end);
         if (*end != '\0' || !(seconds > 0.0 && seconds <= kMaxCallTimeoutS))
             throw std::invalid_argument("BENCH_CALL_TIMEOUT_S takes seconds, more than 0 and at most " +
                                         std::to_string(static_cast<int>(kMaxCallTimeoutS)) + ", not '" + timeout + "'");
-        options_.callTimeoutS = seconds;
+        callTimeoutS_ = seconds;
     }
     host_.setKeyEventListener([this](const KeyEvent& e) { keyEvent(e); });
-    host_.setCallbackTimeout(options_.callTimeoutS);
+    host_.setCallbackTimeout(callTimeoutS_);
 }
 
 void Panel::setCallTimeout(double seconds) {
-    options_.callTimeoutS = seconds;
+#if !defined(_WIN32)
+    // The gauge host process was told its limit when it started.
+    if (gaugeHost_) throw std::logic_error("the call timeout is set before a .gau is loaded (PanelOptions)");
+#endif
+    callTimeoutS_ = seconds;
     host_.setCallbackTimeout(seconds);
 }
 
@@ -216,7 +222,7 @@ Module& Panel::load(const std::filesystem::path& file) {
         if (!gaugeHost_) {
             const char* wine = std::getenv("BENCH_WINE");
             gaugeHost_ = std::make_unique<GaugeHostClient>(findGaugeHost(options_, file), wine && *wine ? wine : "wine",
-                                                           options_.callTimeoutS);
+                                                           callTimeoutS_);
         }
         gauge_host::Effects effects;
         GaugeHostClient::Loaded loaded = gaugeHost_->load(file, effects);

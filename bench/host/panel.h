@@ -89,12 +89,14 @@ struct NamedBlock {
     std::vector<size_t> textFields;
 };
 
+constexpr double kDefaultCallTimeoutS = 10.0;
+
 struct PanelOptions {
     // The gauge host program (gauge_host.exe); empty: found beside the bench's build.
     std::filesystem::path gaugeHost;
-    // How long one call into a .gau may take before the gauge host reports it hung;
-    // BENCH_CALL_TIMEOUT_S in the environment overrides it.
-    double callTimeoutS = 10.0;
+    // How long one routine (a .so's) or call (a .gau's) may take before it is reported as hung;
+    // nothing: BENCH_CALL_TIMEOUT_S from the environment, else kDefaultCallTimeoutS.
+    std::optional<double> callTimeoutS;
 };
 
 class GaugeHostClient;
@@ -110,7 +112,8 @@ public:
     // fault; GaugeHostError when the gauge host process cannot be started or fails.
     Module& load(const std::filesystem::path& file);
     // How long one routine (a .so's) or call (a .gau's) may take before it is reported as hung;
-    // set before loading, it wins over BENCH_CALL_TIMEOUT_S.
+    // it wins over BENCH_CALL_TIMEOUT_S. Set before a .gau is loaded (or through PanelOptions):
+    // the gauge host process takes its limit when it starts (std::logic_error after that).
     void setCallTimeout(double seconds);
     // Places a gauge of a loaded module (query, install, initialize, generate). An empty name
     // takes the module's first gauge. Throws ModuleError when there is no gauge of that name.
@@ -154,6 +157,7 @@ private:
     void takeEffects(const gauge_host::Effects& effects);
 
     PanelOptions options_;
+    double callTimeoutS_ = kDefaultCallTimeoutS;
     PanelHost host_;
     std::map<std::string, NamedBlock> blocks_;
     std::set<int32_t> failures_;

@@ -179,16 +179,23 @@ Image renderPanel(int widthPx, int heightPx, const std::vector<PanelItem>& items
 
 Image renderPanel(int widthPx, int heightPx, const std::vector<PanelItem>& items, const PanelBackdrop& backdrop,
                   uint32_t backgroundArgb) {
-    Image panel(widthPx, heightPx);
+    return renderPanelScaled(widthPx, heightPx, 1.0, items, backdrop, backgroundArgb);
+}
+
+Image renderPanelScaled(int pictureWidthPx, int pictureHeightPx, double scale, const std::vector<PanelItem>& items,
+                        const PanelBackdrop& backdrop, uint32_t backgroundArgb) {
+    if (!(scale > 0.0 && scale <= 1.0)) throw RenderError("a panel is not drawn at scale " + std::to_string(scale));
+    Image panel(pictureWidthPx, pictureHeightPx);
     ContextHandle cr = contextFor(panel);
     fillArgb(cr.get(), backgroundArgb);
+    cairo_scale(cr.get(), scale, scale);  // from here on, places and sizes are the panel's own
     drawBackdrop(cr.get(), backdrop);
     for (const PanelItem& item : items) {
         if (item.frame == nullptr || item.bitmaps == nullptr || item.faceWidthPx < 1 || item.faceHeightPx < 1) continue;
         // Texts come out sharper when the gauge is drawn at its size than when its picture is
         // stretched; its bitmaps are filtered smoothly on the way up.
-        const double up = std::max(static_cast<double>(item.widthPx) / item.faceWidthPx,
-                                   static_cast<double>(item.heightPx) / item.faceHeightPx);
+        const double up = scale * std::max(static_cast<double>(item.widthPx) / item.faceWidthPx,
+                                            static_cast<double>(item.heightPx) / item.faceHeightPx);
         RenderOptions options;
         options.scale = std::clamp(std::ceil(up * 4.0) / 4.0, 1.0, kMaxScale);
         options.smoothScaling = true;

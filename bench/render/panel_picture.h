@@ -54,6 +54,12 @@ Image renderPanel(int widthPx, int heightPx, const std::vector<PanelItem>& items
 Image renderPanel(int widthPx, int heightPx, const std::vector<PanelItem>& items, const PanelBackdrop& backdrop,
                   uint32_t backgroundArgb = kPanelBackgroundArgb);
 
+// The panel drawn smaller, for a panel larger than a picture may be: a picture of the given size,
+// everything on it (backdrop, titles, gauges) drawn at `scale` (0 < scale <= 1) of its place and
+// size on the panel.
+Image renderPanelScaled(int pictureWidthPx, int pictureHeightPx, double scale, const std::vector<PanelItem>& items,
+                        const PanelBackdrop& backdrop, uint32_t backgroundArgb = kPanelBackgroundArgb);
+
 // Paints `picture` into the box x, y, w, h of the context, scaled to fit it exactly.
 void paintScaled(cairo_t* context, const Image& picture, double x, double y, double widthPx, double heightPx);
 

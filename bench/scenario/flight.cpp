@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 #include "bench/render/bmp_reader.h"
@@ -85,15 +87,16 @@ std::optional<std::filesystem::path> moduleFile(const GaugeFolder& folder, const
     return found.front();
 }
 
-Flight::Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup)
-    : world_(std::make_shared<sim::World>(setup)) {
+Flight::Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup,
+               const PanelOptions& options)
+    : host_(options), world_(std::make_shared<sim::World>(setup)) {
     listenForKeyEvents();
     setUp(panel, gaugesDir);
 }
 
 Flight::Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, std::shared_ptr<sim::World> world,
-               uint64_t ticks)
-    : world_(std::move(world)), ticks_(ticks) {
+               uint64_t ticks, const PanelOptions& options)
+    : host_(options), world_(std::move(world)), ticks_(ticks) {
     if (!world_) throw std::invalid_argument("a flight needs a world");
     listenForKeyEvents();
     setUp(panel, gaugesDir);
@@ -230,10 +233,30 @@ void Flight::layOut(const PanelConfig& panel) {
         area.panelY = titleHeight;
         area.widthPx = std::max(width, right);
         area.heightPx = std::max(height, bottom);
-        panelHeightPx_ = std::clamp(std::max(panelHeightPx_, titleHeight + area.heightPx), 1, kMaxPanelSidePx);
-        panelWidthPx_ = std::clamp(windowX + area.widthPx, 1, kMaxPanelSidePx);
+        // Windows lie side by side: the panel may grow wider than a picture is drawn (see
+        // pictureScale), never past what the bench lays out.
+        const int64_t right64 = static_cast<int64_t>(windowX) + area.widthPx;
+        if (right64 > kMaxPanelExtentPx)
+            throw PanelConfigError(panel.source + ": the windows side by side are wider than the bench lays out (" +
+                                   std::to_string(kMaxPanelExtentPx) + " pixels) from [" + window.section + "] on");
+        panelHeightPx_ = std::max({panelHeightPx_, titleHeight + area.heightPx, 1});
+        panelWidthPx_ = std::max(1, static_cast<int>(right64));
         windowX = panelWidthPx_ + kWindowGapPx;
         windows_.push_back(std::move(area));
+    }
+    pictureScale_ = std::min(1.0, static_cast<double>(kMaxPanelSidePx) / std::max(panelWidthPx_, panelHeightPx_));
+    const auto pictureSide = [this](int sidePx) {
+        return std::clamp(static_cast<int>(std::lround(sidePx * pictureScale_)), 1, kMaxPanelSidePx);
+    };
+    pictureWidthPx_ = pictureSide(panelWidthPx_);
+    pictureHeightPx_ = pictureSide(panelHeightPx_);
+    if (pictureScale_ < 1.0) {
+        char scale[32];
+        std::snprintf(scale, sizeof scale, "%.4g", pictureScale_);
+        warnings_.push_back(panel.source + ": the panel is " + std::to_string(panelWidthPx_) + " x " +
+                            std::to_string(panelHeightPx_) + " pixels, more than a picture holds (" +
+                            std::to_string(kMaxPanelSidePx) + " a side): its pictures are drawn at " + scale +
+                            " of its size (" + std::to_string(pictureWidthPx_) + " x " + std::to_string(pictureHeightPx_) + ")");
     }
 }
 

@@ -71,12 +71,14 @@ public:
     // with a warning. Throws PanelConfigError for a gauge that one of the modules does not have or
     // a panel without any gauge of the folder, ModuleError for a broken module, sim::SetupError
     // for the world.
-    Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup);
+    // `options` go to the panel host before any module loads (the call timeout among them).
+    Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, const sim::WorldSetup& setup,
+           const PanelOptions& options = {});
     // The flight of a world that has flown `ticks` already, on freshly loaded modules (a module
     // rebuilt on disk): the world goes on where it was. The caller keeps its share of the world,
     // so that a refusal leaves the world to it.
     Flight(const PanelConfig& panel, const std::filesystem::path& gaugesDir, std::shared_ptr<sim::World> world,
-           uint64_t ticks);
+           uint64_t ticks, const PanelOptions& options = {});
     Flight(const Flight&) = delete;
     Flight& operator=(const Flight&) = delete;
 
@@ -104,8 +106,15 @@ public:
     const std::vector<PanelWindowArea>& windows() const { return windows_; }
     // The panel file's warnings and the placing's (other makers' gauges, missing backgrounds).
     const std::vector<std::string>& warnings() const { return warnings_; }
+    // The panel's extent, its windows side by side: may be more than a picture holds.
     int panelWidthPx() const { return panelWidthPx_; }
     int panelHeightPx() const { return panelHeightPx_; }
+    // The scale at which the panel's pictures are drawn: 1, or less for a panel larger than
+    // kMaxPanelSidePx on a side, so that the whole panel fits (the warnings say so).
+    double pictureScale() const { return pictureScale_; }
+    // The size of the panel's pictures: the panel's at pictureScale.
+    int pictureWidthPx() const { return pictureWidthPx_; }
+    int pictureHeightPx() const { return pictureHeightPx_; }
 
     // Key events sent since the last call, oldest first.
     std::vector<TimedKeyEvent> takeKeyEvents();
@@ -129,6 +138,8 @@ private:
     std::vector<TimedKeyEvent> keyEvents_;
     uint64_t ticks_ = 0;
     int panelWidthPx_ = 0, panelHeightPx_ = 0;
+    double pictureScale_ = 1.0;
+    int pictureWidthPx_ = 1, pictureHeightPx_ = 1;
 };
 
 // Where the modules of a panel come from: a folder, and which build's files to take there. The

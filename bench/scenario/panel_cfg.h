@@ -77,7 +77,10 @@ PanelConfig readPanelConfig(const std::filesystem::path& file);
 // The panel file built into the bench (a copy of scenarios/panel.cfg).
 const std::string& builtInPanelConfigText();
 
-// Sides and positions beyond this are refused.
+// Sides and positions beyond this are refused; a panel's picture is at most this on a side (a
+// panel of several windows that is larger is drawn scaled down to fit).
 constexpr int kMaxPanelSidePx = 8192;
+// How wide the windows laid side by side may be in all.
+constexpr int kMaxPanelExtentPx = 1 << 20;
 
 }  // namespace bench::scenario

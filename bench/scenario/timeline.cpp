@@ -70,10 +70,10 @@ sim::WorldSetup worldSetup(const Scenario& scenario) {
 }
 
 std::unique_ptr<Flight> makeFlight(const PanelConfig& panel, const std::filesystem::path& gaugesDir,
-                                   const Scenario& scenario) {
+                                   const Scenario& scenario, const PanelOptions& options) {
     sim::WorldSetup setup = worldSetup(scenario);
     try {
-        return std::make_unique<Flight>(panel, gaugesDir, setup);
+        return std::make_unique<Flight>(panel, gaugesDir, setup, options);
     } catch (const sim::SetupError& e) {
         throw ScenarioError(scenario.source + ": the flight cannot start: " + e.what());
     }

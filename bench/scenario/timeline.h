@@ -29,7 +29,7 @@ sim::WorldSetup worldSetup(const Scenario& scenario);
 // The flight of a scenario on a panel. The world's refusals (sim::SetupError) come out as
 // ScenarioError naming the scenario file.
 std::unique_ptr<Flight> makeFlight(const PanelConfig& panel, const std::filesystem::path& gaugesDir,
-                                   const Scenario& scenario);
+                                   const Scenario& scenario, const PanelOptions& options = {});
 
 // Carries out one entry. Marks do nothing here. Throws ScenarioError naming the scenario file and
 // the entry when the world refuses it.

@@ -885,20 +885,22 @@ std::shared_ptr<const std::string> LiveBench::picturePng(const std::string& labe
         widthPx = flight_->panelWidthPx();
         heightPx = flight_->panelHeightPx();
     }
+    const bool alone = !label.empty();
+    if (alone && !items.empty()) {
+        widthPx = items.front().where.widthPx;
+        heightPx = items.front().where.heightPx;
+    }
+    // A picture larger than the panel's largest comes smaller than asked (the page stretches it).
+    scale = std::min(scale, static_cast<double>(kMaxPanelSidePx) / std::max({widthPx, heightPx, 1}));
     std::vector<PanelItem> panelItems;
     for (const Item& i : items) {
         const PanelGauge& g = i.where;
-        const bool alone = !label.empty();
         panelItems.push_back(PanelItem{.frame = &i.frame, .bitmaps = i.bitmaps,
                                        .x = static_cast<int>(std::lround((alone ? 0 : g.panelX) * scale)),
                                        .y = static_cast<int>(std::lround((alone ? 0 : g.panelY) * scale)),
                                        .widthPx = static_cast<int>(std::lround(g.widthPx * scale)),
                                        .heightPx = static_cast<int>(std::lround(g.heightPx * scale)),
                                        .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
-        if (alone) {
-            widthPx = g.widthPx;
-            heightPx = g.heightPx;
-        }
     }
     const int w = std::max(1, static_cast<int>(std::lround(widthPx * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(heightPx * scale)));

@@ -11,6 +11,8 @@
 
 #include "cli/bench_command.h"
 #include "bench/files/atomic_file.h"
+#include "bench/render/image.h"
+#include "bench/render/panel_picture.h"
 
 namespace {
 
@@ -197,6 +199,34 @@ TEST_F(RunOutputs, MarksOfALargePanelAreKeptAtTheSizeTheSheetShowsThem) {
     EXPECT_LT(sheetWidth, 2u * 1024u + 200u) << "two tiles of at most 1024 pixels, with margins and a gap";
     EXPECT_GT(sheetWidth, 2u * 1000u);
     EXPECT_LT(sheetHeight, 600u);
+}
+
+TEST_F(RunOutputs, APanelLargerThanAPictureIsDrawnWholeAtASmallerScale) {
+    // Two windows of the largest width side by side: 8192 + 10 + 8192 pixels, each 400 high under
+    // its 22-pixel title strip. The EHSI stands at the far right of the second window; the
+    // picture holds the whole panel at half its size.
+    const fs::path panel = root_ / "two_wide.cfg";
+    std::ofstream(panel) << "[Window00]\nsize_mm=8192,400\ngauge00=tovrel!Tovrel, 0, 0, 100\n"
+                            "[Window01]\nsize_mm=8192,400\ngauge00=orvane_ehsi!ehsi, 7867, 0, 325, 325\n";
+    const fs::path out = root_ / "out";
+    const Result r = run(scenario("two_wide", 2, 2), out, {"--panel", panel.string(), "--jobs", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("warning: " + panel.string() + ": the panel is 16394 x 422 pixels, more than a picture holds "
+                         "(8192 a side): its pictures are drawn at 0.4997 of its size (8192 x 211)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(pngSize(out / "panel.png"), std::make_pair(8192u, 211u));
+    // The EHSI's face is there, in the last 162 pixels of the picture below the title strip: most
+    // of that box is not the panel's background colour.
+    const bench::Image picture = bench::Image::readPng(out / "panel.png");
+    int drawn = 0, pixels = 0;
+    for (int y = 11; y < 11 + 162; y += 4) {
+        for (int x = 8192 - 162; x < 8192; x += 4) {
+            ++pixels;
+            drawn += picture.argb(x, y) != bench::kPanelBackgroundArgb;
+        }
+    }
+    EXPECT_GT(drawn, pixels / 2) << drawn << " of " << pixels << " pixels drawn where the EHSI stands";
 }
 
 TEST(AtomicFile, ReplacesTheTargetOnlyWhenComplete) {

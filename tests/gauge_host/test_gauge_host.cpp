@@ -213,6 +213,23 @@ TEST(GaugeHost, AFlightThatCrashesKeepsItsCompleteTraceRows) {
     EXPECT_GE(rows, 3) << "rows up to two seconds in, one every half second";
 }
 
+// bench run's --callback-timeout is the limit the gauge host process watches a .gau's calls by
+// (it starts before the flight's modules load), and it wins over BENCH_CALL_TIMEOUT_S.
+TEST(GaugeHost, ARunsCallbackTimeoutReachesTheGaugeHost) {
+    const fs::path dir = scratch("hanging_flight");
+    fs::create_directories(dir / "gauges");
+    fs::copy_file(faulty("hang"), dir / "gauges" / "faulty_hang.gau");
+    writeAll(dir / "panel.cfg", "[Window00]\nsize_mm=100,100\ngauge00=faulty_hang!Faulty, 0, 0, 50, 50\n");
+    const Result r = run(bench("run " + shellWord(fs::path(SOURCE_DIR) / "scenarios" / "level_off.json") + " --panel " +
+                                   shellWord(dir / "panel.cfg") + " --gauges " + shellWord(dir / "gauges") +
+                                   " --no-images --callback-timeout 1 --out " + shellWord(dir / "out"),
+                               "BENCH_CALL_TIMEOUT_S=30"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("faulty_hang.gau: gauge Faulty, element 1, string callback: did not return within 1 s"),
+              std::string::npos)
+        << r.output;
+}
+
 // ---- the gauge host itself ---------------------------------------------------------------------
 
 TEST(GaugeHost, AGaugeHostOfAnotherVersionOrNoneIsRefused) {

@@ -314,6 +314,31 @@ TEST(PanelConfig, GaugesAreScaledFromTheirFacesAndWindowsStandSideBySide) {
     EXPECT_EQ(flight.panelWidthPx(), g[2].panelX + 49);
 }
 
+// Windows of the largest size side by side: 127 of them still fit (drawn scaled, see the run's
+// tests), 128 are wider than the bench lays out and are refused naming the window from which on.
+TEST(PanelConfig, APanelWiderThanTheBenchLaysOutIsRefusedWithItsWindow) {
+    const Scenario s = scenarioFrom(R"({"duration": 1, "aircraft": {"lat": 47.6, "lon": -122.3}})");
+    const auto windows = [](int n) {
+        std::string text = "[Window00]\nsize_mm=8192,10\ngauge00=tovrel!Tovrel, 0, 0\n";
+        for (int i = 1; i < n; ++i) text += "[Window" + std::to_string(i) + "]\nsize_mm=8192,10\n";
+        return text;
+    };
+    {
+        const Flight fits(parsePanelConfig(windows(127), "wide.cfg"), GAUGES_DIR, worldSetup(s));
+        EXPECT_EQ(fits.panelWidthPx(), 127 * 8192 + 126 * 10);
+        EXPECT_EQ(fits.pictureWidthPx(), kMaxPanelSidePx);
+        EXPECT_NEAR(fits.pictureScale(), 8192.0 / fits.panelWidthPx(), 1e-12);
+    }
+    try {
+        Flight tooWide(parsePanelConfig(windows(128), "wide.cfg"), GAUGES_DIR, worldSetup(s));
+        ADD_FAILURE() << "a panel " << tooWide.panelWidthPx() << " pixels wide was laid out";
+    } catch (const PanelConfigError& e) {
+        EXPECT_NE(std::string(e.what()).find("wide.cfg: the windows side by side are wider than the bench lays out (1048576 pixels) from [Window127] on"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(PanelConfig, AGaugeOurModuleLacksOrAPanelWithNoneOfOursIsRefusedWithItsLine) {
     const Scenario s = scenarioFrom(R"({"duration": 1, "aircraft": {"lat": 47.6, "lon": -122.3}})");
     struct Case { const char* text; const char* what; };
