@@ -178,6 +178,19 @@ TEST(Api, PicturesOfThePanelAndOfOneGaugeAtTheirSizes) {
     EXPECT_EQ(pngSize(range->body).first, 2u * info["panel"]["gauges"][1]["widthPx"].get<uint32_t>());
 }
 
+// A panel of the largest window asked for at four times its size comes at the largest picture's
+// size, whole, rather than failing.
+TEST(Api, APictureLargerThanTheLargestComesAtTheLargestSize) {
+    bench::web::LiveSetup setup = builtInSetup(true);
+    setup.panel = bench::scenario::parsePanelConfig("[Window00]\nsize_mm=8192,64\ngauge00=tovrel!Tovrel, 8000, 0, 100\n", "wide.cfg");
+    Served s(std::move(setup));
+    auto c = s.client();
+    auto wide = c.Get("/api/panel.png?scale=4");
+    ASSERT_TRUE(wide);
+    ASSERT_EQ(wide->status, 200) << wide->body;
+    EXPECT_EQ(pngSize(wide->body), std::make_pair(uint32_t(bench::scenario::kMaxPanelSidePx), 64u));
+}
+
 struct Refusal {
     const char* what;
     const char* method;
