@@ -39,6 +39,7 @@ int frameCommand(const std::vector<std::string>& args, std::ostream& out) {
     writeKeyEvents(out, panel.keyEvents());
     const std::vector<std::string> problems = panel.problems();
     for (const std::string& problem : problems) out << "{\"problem\":" << jsonQuote(problem) << "}\n";
+    panel.close();
     return problems.empty() ? 0 : 1;
 }
 
@@ -52,6 +53,7 @@ int gaugesCommand(const std::vector<std::string>& args, std::ostream& out) {
             << ",\"callback\":" << (g.hasCallback ? "true" : "false")
             << ",\"moduleVersion\":" << module.version() << "}\n";
     }
+    panel.close();
     return 0;
 }
 
@@ -77,6 +79,7 @@ int areasCommand(const std::vector<std::string>& args, std::ostream& out) {
         }
         out << "}\n";
     }
+    panel.close();
     return 0;
 }
 
@@ -99,6 +102,7 @@ int resourcesCommand(const std::vector<std::string>& args, std::ostream& out) {
             status = 1;
         }
     }
+    panel.close();
     return status;
 }
 

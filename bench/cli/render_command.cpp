@@ -87,6 +87,7 @@ int renderCommand(const std::vector<std::string>& args, std::ostream& out) {
     for (const std::string& skipped : notes.skipped) out << "not drawn: " << skipped << "\n";
     const std::vector<std::string> problems = panel.problems();
     for (const std::string& problem : problems) out << "problem: " << problem << "\n";
+    panel.close();
     return problems.empty() ? 0 : 1;
 }
 

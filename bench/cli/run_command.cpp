@@ -402,6 +402,11 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     }
     const std::vector<std::string> problems = flight.host().problems();
     for (const std::string& problem : problems) out << "  problem: " << problem << "\n";
+    try {
+        flight.host().close();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("the run is flown and its files written, but closing the panel failed: ") + e.what());
+    }
     return problems.empty() ? 0 : 1;
 }
 

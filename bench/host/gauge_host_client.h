@@ -55,6 +55,10 @@ public:
     // Names for messages: the module file as the bench was given it, the gauge's module.
     void nameGauge(uint32_t gauge, uint32_t module, const std::string& name);
 
+    // Asks the child to run the kill and deinit routines and to end. Throws GaugeHostError naming
+    // the routine when one of them faults (the child is ended either way).
+    void stop();
+
 private:
     gauge_host::Reader exchange(gauge_host::Writer& request, const std::string& doing);
     void send(const std::vector<uint8_t>& bytes, const std::string& doing);
@@ -64,7 +68,6 @@ private:
     std::string describe(const gauge_host::Fault& fault) const;
     std::string gaugeText(uint32_t gauge) const;
     std::string moduleText(uint32_t module) const;
-    void stop();
 
     std::recursive_mutex mutex_;  // one request at a time
     std::string command_;     // "wine .../gauge_host.exe", for messages

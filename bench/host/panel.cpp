@@ -154,6 +154,18 @@ void Panel::setCallTimeout(double seconds) {
     host_.setCallbackTimeout(seconds);
 }
 
+void Panel::close() {
+    gauges_.clear();
+    modules_.clear();
+    host_.close();
+#if !defined(_WIN32)
+    if (gaugeHost_) {
+        const std::unique_ptr<GaugeHostClient> host = std::move(gaugeHost_);
+        host->stop();
+    }
+#endif
+}
+
 Panel::~Panel() {
     gauges_.clear();
     modules_.clear();

@@ -105,6 +105,12 @@ class Panel {
 public:
     explicit Panel(PanelOptions options = {});
     ~Panel();
+
+    // Closes the panel when the work is done: each gauge's kill routine and each module's deinit
+    // routine run, and the gauge host process ends. Throws ModuleFault or GaugeHostError naming
+    // the routine when one of them misbehaves, so that a command can say so and fail; the
+    // destructor does the same quietly for a panel left open.
+    void close();
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 

@@ -55,18 +55,39 @@ PanelHost::PanelHost() {
 }
 
 PanelHost::~PanelHost() {
-    gauges_.clear();  // each runs its kill routine, unless a routine faulted
+    try {
+        close();
+    } catch (const ModuleFault&) {
+        // a caller that wants to hear of it closes the panel itself
+    }
+    activeHost = nullptr;
+}
+
+void PanelHost::close() {
+    if (closed_) return;
+    closed_ = true;
+    const bool faultedBefore = guard_.faulted();
+    std::string fault;
+    for (auto& gauge : gauges_) {
+        try {
+            gauge->kill();
+        } catch (const ModuleFault& e) {
+            if (fault.empty()) fault = e.what();
+        }
+    }
+    gauges_.clear();
     for (auto& module : modules_) {
         if (guard_.faulted()) break;
         enter(module.get(), nullptr, "module deinit routine");
         try {
             guard_.run(RoutineCall{.routine = "deinit routine", .module = module.get()}, [&] { module->linkage()->moduleDeinit(); });
-        } catch (const ModuleFault&) {
+        } catch (const ModuleFault& e) {
+            if (fault.empty()) fault = e.what();
         }
     }
     leave();
     modules_.clear();
-    activeHost = nullptr;
+    if (!faultedBefore && !fault.empty()) throw ModuleFault(fault);
 }
 
 void PanelHost::enter(const ModuleFile* module, const GAUGEHDR* gauge, const char* routine, int area) {
@@ -74,6 +95,7 @@ void PanelHost::enter(const ModuleFile* module, const GAUGEHDR* gauge, const cha
 }
 
 ModuleFile& PanelHost::load(const std::filesystem::path& file) {
+    if (closed_) throw std::logic_error("a module is loaded into a panel that is closed");
     auto module = std::make_unique<ModuleFile>(file);
     module->importTable()->panels = &table_;
     modules_.push_back(std::move(module));
@@ -120,6 +142,7 @@ std::string PanelHost::describeCall(const RoutineCall& c) const {
 }
 
 GaugeInstance& PanelHost::place(ModuleFile& module, const std::string& gaugeName) {
+    if (closed_) throw std::logic_error("a gauge is placed on a panel that is closed");
     GAUGEHDR* descriptor = gaugeName.empty() ? module.gauges().front() : module.gauge(gaugeName);
     if (!descriptor) {
         throw ModuleError(module.path().string() + " has no gauge named '" + gaugeName + "'");
@@ -475,12 +498,24 @@ GaugeInstance::GaugeInstance(PanelHost& host, ModuleFile& module, GAUGEHDR* desc
 }
 
 GaugeInstance::~GaugeInstance() {
+    try {
+        kill();
+    } catch (const ModuleFault&) {
+        // the panel's close() reports it
+    }
+}
+
+void GaugeInstance::kill() {
+    if (killed_) return;
+    killed_ = true;
     if (host_.faulted()) return;  // the module's state is not to be trusted: it is not called again
     host_.enter(&module_, descriptor_, "kill routine");
+    host_.runningGauge_ = descriptor_;
     try {
-        host_.runningGauge_ = descriptor_;
         host_.call("kill routine", descriptor_, [&] { descriptor_->kill(); });
     } catch (const ModuleFault&) {
+        host_.leave();
+        throw;
     }
     host_.leave();
 }

@@ -83,6 +83,12 @@ public:
     // A click at a face point with mouse event bits (MOUSE_LEFTSINGLE, ...).
     ClickResult click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_t mouseEvent);
 
+    // Closes the panel as the simulator does: each gauge's kill routine, then each module's
+    // deinit routine. Throws ModuleFault when one of them faults (the first fault); the gauges and
+    // modules are gone either way. After an earlier fault nothing more is called and nothing is
+    // thrown. The destructor closes a panel that is still open, keeping quiet about a fault.
+    void close();
+
     // A module routine that runs longer than this is stopped and reported (0: no limit).
     void setCallbackTimeout(double seconds) { guard_.setTimeoutSeconds(seconds); }
     // After a module's routine faulted (ModuleFault), the host calls no module any more.
@@ -155,6 +161,7 @@ private:
     Frame* plotting_ = nullptr;        // the frame the draw pass fills
     Frame scratchFrame_;               // for a draw outside pass()
     const GAUGEHDR* runningGauge_ = nullptr;  // the gauge whose routine runs now
+    bool closed_ = false;
     RoutineGuard guard_{[this](const RoutineCall& c) { return describeCall(c); },
                         [this](const void* address) { return explainFault(address); }};
 };
@@ -171,7 +178,11 @@ public:
 
 private:
     friend class PanelHost;
+    // The gauge's kill routine, once; throws ModuleFault when it faults.
+    void kill();
+
     PanelHost& host_;
+    bool killed_ = false;
     ModuleFile& module_;
     GAUGEHDR* descriptor_;
     Frame frame_;

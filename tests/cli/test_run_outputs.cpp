@@ -229,6 +229,36 @@ TEST_F(RunOutputs, APanelLargerThanAPictureIsDrawnWholeAtASmallerScale) {
     EXPECT_GT(drawn, pixels / 2) << drawn << " of " << pixels << " pixels drawn where the EHSI stands";
 }
 
+// A module whose kill or deinit routine crashes as the panel closes fails the command that used
+// it, naming the routine; a run's trace is complete by then (the fixture has no bitmaps to draw).
+TEST_F(RunOutputs, ARoutineThatCrashesAsThePanelClosesFailsTheCommand) {
+    for (const std::string defect : {"kill", "deinit"}) {
+        SCOPED_TRACE(defect);
+        const fs::path module = fs::path(FAULTY_DIR) / ("faulty_" + defect + ".so");
+        const std::string routine = defect == "kill" ? ": gauge faulty: its kill routine crashed" : ": its deinit routine crashed";
+        const std::string named = module.string() + routine;
+        const Result frame = bench({"frame", module.string()});
+        EXPECT_EQ(frame.status, 1) << frame.err;
+        EXPECT_NE(frame.out.find("\"index\":1"), std::string::npos) << "the frame is printed first: " << frame.out;
+        EXPECT_NE(frame.err.find("bench frame: " + named), std::string::npos) << frame.err;
+
+        const fs::path gauges = root_ / ("gauges_" + defect);
+        fs::create_directories(gauges);
+        fs::copy_file(module, gauges / module.filename());
+        const fs::path panel = root_ / ("panel_" + defect + ".cfg");
+        std::ofstream(panel) << "[Window00]\nsize_mm=100,40\ngauge00=faulty_" << defect << "!faulty, 0, 0\n";
+        const fs::path out = root_ / ("out_" + defect);
+        const Result flown = bench({"run", scenario("closes", 2, 1).string(), "--out", out.string(), "--gauges",
+                                    gauges.string(), "--panel", panel.string(), "--no-images"});
+        EXPECT_EQ(flown.status, 1) << flown.err;
+        EXPECT_NE(flown.err.find("the run is flown and its files written, but closing the panel failed: " +
+                                 (gauges / module.filename()).string() + routine),
+                  std::string::npos)
+            << flown.err;
+        EXPECT_NE(contents(out / "trace.csv").find("\n2.0"), std::string::npos) << "the trace's last row, at 2 s";
+    }
+}
+
 TEST(AtomicFile, ReplacesTheTargetOnlyWhenComplete) {
     const fs::path file = fs::temp_directory_path() / ("cli_tests_atomic_" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << "earlier";

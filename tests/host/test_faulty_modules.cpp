@@ -64,6 +64,42 @@ TEST(FaultyModules, ARoutineThatDoesNotReturnIsStoppedAfterTheLimit) {
     EXPECT_LT(waitedS, 3.0);
 }
 
+// A kill or deinit routine that crashes as the panel closes is reported by close(), so that a
+// command can fail with it; a panel that faulted before calls neither and reports nothing more.
+TEST(FaultyModules, ARoutineThatCrashesAsThePanelClosesIsReportedByClose) {
+    const struct {
+        const char* defect;
+        const char* expected;
+    } cases[] = {
+        {"kill", ": gauge faulty: its kill routine crashed: it touched memory it may not (SIGSEGV"},
+        {"deinit", ": its deinit routine crashed: it touched memory it may not (SIGSEGV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defect);
+        {
+            bench::PanelHost host;
+            bench::GaugeInstance& gauge = host.place(host.load(faulty(c.defect)));
+            host.pass(gauge);
+            try {
+                host.close();
+                ADD_FAILURE() << "closing the panel reported nothing";
+            } catch (const bench::ModuleFault& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(faulty(c.defect) + c.expected, 0), 0u) << e.what();
+            }
+            EXPECT_NO_THROW(host.close()) << "closed once";
+            EXPECT_THROW(host.load(faulty(c.defect)), std::logic_error);
+        }
+        {
+            bench::PanelHost host;
+            host.place(host.load(faulty(c.defect)));
+        }  // left open: the destructor closes it without a word
+    }
+    bench::PanelHost earlier;
+    bench::GaugeInstance& gauge = earlier.place(earlier.load(faulty("callback")));
+    EXPECT_THROW(earlier.pass(gauge), bench::ModuleFault);
+    EXPECT_NO_THROW(earlier.close());
+}
+
 TEST(FaultyModules, RecordsThatPointOutsideTheModuleAreRefusedBeforeTheyAreFollowed) {
     const struct {
         const char* defect;
