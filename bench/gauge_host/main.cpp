@@ -400,6 +400,9 @@ int main(int argc, char** argv) {
     if (!send(hello)) return 1;
 
     auto panelHost = std::make_unique<PanelHost>();
+    // The filter and the watchdog above report a crash or hang with the service being called, and
+    // end the process: the panel host's own guard would take the fault first.
+    panelHost->setRoutinesGuarded(false);
     host = panelHost.get();
     for (;;) {
         uint8_t head[kLengthBytes + 1];

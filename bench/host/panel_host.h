@@ -91,6 +91,9 @@ public:
 
     // A module routine that runs longer than this is stopped and reported (0: no limit).
     void setCallbackTimeout(double seconds) { guard_.setTimeoutSeconds(seconds); }
+    // Off: module routines run as plain calls, for a process that catches their crashes and hangs
+    // itself (on by default).
+    void setRoutinesGuarded(bool on) { guard_.setGuarding(on); }
     // After a module's routine faulted (ModuleFault), the host calls no module any more.
     bool faulted() const { return guard_.faulted(); }
 

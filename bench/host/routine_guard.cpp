@@ -1,5 +1,6 @@
 #include "routine_guard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,13 @@
 #include <csetjmp>
 #include <mutex>
 #include <thread>
+#else
+#include <windows.h>
+
+#include <float.h>
+#include <malloc.h>
+
+#include <atomic>
 #endif
 
 namespace bench {
@@ -110,9 +118,7 @@ std::string signalText(int signal, void* address) {
 
 #endif
 
-#if defined(_WIN32)
-struct RoutineGuard::Watchdog {};
-#else
+#if !defined(_WIN32)
 // Counts outermost calls; one that is still the same call after the limit gets the timeout signal.
 struct RoutineGuard::Watchdog {
     explicit Watchdog(double limitS) : limitS(limitS), thread([this] { watch(); }) {}
@@ -154,19 +160,266 @@ struct RoutineGuard::Watchdog {
 };
 #endif
 
+#if defined(_WIN32)
+
+namespace {
+
+// The one guard whose module runs now, with where its outermost call began. The exception
+// handler and the watchdog each claim a fault by moving `state` from armed to taken; the one that
+// wins sends the thread to resumeAtStart, the other leaves it be.
+constexpr LONG kIdle = 0;
+constexpr LONG kArmed = 1;
+constexpr LONG kTaken = 2;
+
+struct Active {
+    void* resume[5] = {};  // __builtin_setjmp's buffer
+    volatile LONG state = kIdle;
+    volatile DWORD threadId = 0;
+    HANDLE thread = nullptr;  // the same thread, for the watchdog to stop and redirect
+    DWORD threadOfHandle = 0;
+    void* resumeStack = nullptr;                 // where resumeAtStart runs: below the outermost call's frame
+    void* sehHead = nullptr;     // the SEH chain as the outermost call began
+    DWORD code = 0;
+    void* address = nullptr;  // access violations: the address touched; otherwise the instruction's
+    volatile bool timedOut = false;
+};
+Active active;
+void* vectoredHandler = nullptr;
+int guards = 0;  // guards alive: the handler stays installed while there is one
+constexpr DWORD kDirectionFlag = 0x400;
+constexpr DWORD kTrapFlag = 0x100;
+constexpr uintptr_t kResumeStackMargin = 256;  // between the outermost call's frame and the stub's
+
+// Where a crashed or overdue thread is sent: back to where its outermost call began, with no
+// unwinding of the frames in between (the module's have no unwind information to trust).
+[[noreturn]] __attribute__((noinline)) void resumeAtStart() { __builtin_longjmp(active.resume, 1); }
+
+// An address below the caller's frame, for resumeAtStart to run at: the stack there belonged to
+// the routine, which will not run again.
+__attribute__((noinline)) void* stackBelowCaller() {
+    const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    // As if called: the return address slot 4 bytes under a 16-byte boundary.
+    return reinterpret_cast<void*>(((frame - kResumeStackMargin) & ~uintptr_t{15}) - 4);
+}
+
+// The head of the thread's SEH chain (NtCurrentTeb()->NtTib.ExceptionList, at fs:[0]).
+void* sehHead() {
+    void* head;
+    asm volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
+void setSehHead(void* head) { asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
+
+void sendToResume(CONTEXT& context) {
+    context.Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(&resumeAtStart));
+    context.Esp = static_cast<DWORD>(reinterpret_cast<uintptr_t>(active.resumeStack));
+    context.EFlags &= ~(kDirectionFlag | kTrapFlag);  // compiled code expects the direction flag clear
+}
+
+bool isCrash(DWORD code) {
+    switch (code) {
+        case EXCEPTION_ACCESS_VIOLATION:
+        case EXCEPTION_IN_PAGE_ERROR:
+        case EXCEPTION_STACK_OVERFLOW:
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_INT_OVERFLOW:
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+        case EXCEPTION_FLT_INVALID_OPERATION:
+        case EXCEPTION_FLT_OVERFLOW:
+        case EXCEPTION_FLT_UNDERFLOW:
+        case EXCEPTION_FLT_INEXACT_RESULT:
+        case EXCEPTION_FLT_DENORMAL_OPERAND:
+        case EXCEPTION_FLT_STACK_CHECK:
+        case EXCEPTION_ILLEGAL_INSTRUCTION:
+        case EXCEPTION_PRIV_INSTRUCTION:
+        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+        case EXCEPTION_DATATYPE_MISALIGNMENT:
+            return true;
+        default:
+            return false;  // C++ exceptions, debug output, thread names, ...: not ours to take
+    }
+}
+
+// First in line for every exception of the process; takes only a crash of the guarded thread
+// while a guarded call runs, and resumes it at resumeAtStart.
+LONG CALLBACK onException(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD& e = *info->ExceptionRecord;
+    if (!isCrash(e.ExceptionCode) || GetCurrentThreadId() != active.threadId) return EXCEPTION_CONTINUE_SEARCH;
+    if (InterlockedCompareExchange(&active.state, kTaken, kArmed) != kArmed) return EXCEPTION_CONTINUE_SEARCH;
+    active.code = e.ExceptionCode;
+    const bool touched = (e.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || e.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+                         e.NumberParameters >= 2;
+    active.address = touched ? reinterpret_cast<void*>(e.ExceptionInformation[1]) : e.ExceptionAddress;
+    sendToResume(*info->ContextRecord);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// The images whose code the watchdog does not interrupt unless it must: the bench's own (a host
+// service halfway through changing its tables) and the system's (a heap or loader lock held).
+HMODULE ownImages[10] = {};
+
+void findOwnImages() {
+    const char* names[] = {"ntdll.dll", "kernel32.dll", "kernelbase.dll", "msvcrt.dll", "ucrtbase.dll",
+                           "user32.dll", "gdi32.dll", "win32u.dll", "advapi32.dll"};
+    ownImages[0] = GetModuleHandleA(nullptr);
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) ownImages[i + 1] = GetModuleHandleA(names[i]);
+}
+
+// Takes no lock: the thread it asks about is stopped, maybe holding one.
+bool inModuleCode(DWORD instruction) {
+    MEMORY_BASIC_INFORMATION m{};
+    if (!VirtualQuery(reinterpret_cast<void*>(static_cast<uintptr_t>(instruction)), &m, sizeof m) || m.Type != MEM_IMAGE)
+        return false;
+    for (HMODULE own : ownImages) {
+        if (own && m.AllocationBase == own) return false;
+    }
+    return true;
+}
+
+void install() {
+    if (guards++ > 0) return;
+    findOwnImages();
+    vectoredHandler = AddVectoredExceptionHandler(1, onException);
+}
+
+void uninstall() {
+    if (--guards > 0) return;
+    if (vectoredHandler) RemoveVectoredExceptionHandler(vectoredHandler);
+    vectoredHandler = nullptr;
+    if (active.thread) CloseHandle(active.thread);
+    active.thread = nullptr;
+    active.threadOfHandle = 0;
+}
+
+// The calling thread becomes the guarded one (a handle for the watchdog is opened once per thread).
+void adoptThisThread() {
+    const DWORD id = GetCurrentThreadId();
+    active.threadId = id;
+    if (active.thread && active.threadOfHandle == id) return;
+    if (active.thread) CloseHandle(active.thread);
+    active.thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
+    active.threadOfHandle = id;
+}
+
+std::string exceptionText(DWORD code, const void* address) {
+    char where[64];
+    std::snprintf(where, sizeof where, "(exception 0x%08lX at 0x%08X)", static_cast<unsigned long>(code),
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
+    switch (code) {
+        case EXCEPTION_ACCESS_VIOLATION: return std::string("crashed: it touched memory it may not ") + where;
+        case EXCEPTION_IN_PAGE_ERROR: return std::string("crashed: memory it touched could not be read in ") + where;
+        case EXCEPTION_STACK_OVERFLOW: return std::string("crashed: it ran out of stack ") + where;
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_INT_OVERFLOW:
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+        case EXCEPTION_FLT_INVALID_OPERATION:
+        case EXCEPTION_FLT_OVERFLOW:
+        case EXCEPTION_FLT_UNDERFLOW:
+        case EXCEPTION_FLT_INEXACT_RESULT:
+        case EXCEPTION_FLT_DENORMAL_OPERAND:
+        case EXCEPTION_FLT_STACK_CHECK:
+            return std::string("crashed: an arithmetic fault such as a division by zero ") + where;
+        case EXCEPTION_ILLEGAL_INSTRUCTION:
+        case EXCEPTION_PRIV_INSTRUCTION: return std::string("crashed: an illegal instruction ") + where;
+        default: return std::string("crashed ") + where;
+    }
+}
+
+}  // namespace
+
+// Counts outermost calls; one that is still the same call after the limit is stopped, sent to
+// resumeAtStart and let go. It waits for the thread to be in a module's code (a few tries), so
+// as not to leave a lock of the bench or the system held for ever.
+struct RoutineGuard::Watchdog {
+    explicit Watchdog(double limitS) : limitS(limitS) {
+        stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread = CreateThread(nullptr, 0, &Watchdog::start, this, 0, nullptr);
+    }
+    ~Watchdog() {
+        SetEvent(stop);
+        if (thread) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+        CloseHandle(stop);
+    }
+    static DWORD WINAPI start(void* self) {
+        static_cast<Watchdog*>(self)->watch();
+        return 0;
+    }
+    void watch() {
+        const DWORD pollMs = static_cast<DWORD>(std::max(1.0, std::min(100.0, limitS * 100.0)));
+        uint64_t seenSerial = 0;
+        auto seenSince = std::chrono::steady_clock::now();
+        int tries = 0;
+        while (WaitForSingleObject(stop, pollMs) == WAIT_TIMEOUT) {
+            const uint64_t serial = callSerial.load();
+            const auto now = std::chrono::steady_clock::now();
+            if (!inCall.load() || serial != seenSerial) {
+                seenSerial = serial;
+                seenSince = now;
+                tries = 0;
+                continue;
+            }
+            if (std::chrono::duration<double>(now - seenSince).count() < limitS) continue;
+            if (interrupt(serial, tries++ >= kTriesBeforeAnywhere)) {
+                seenSince = now;
+                tries = 0;
+            }
+        }
+    }
+    // Whether the thread was sent to resumeAtStart.
+    bool interrupt(uint64_t serial, bool anywhere) {
+        const HANDLE target = active.thread;
+        if (!target || SuspendThread(target) == static_cast<DWORD>(-1)) return false;
+        bool sent = false;
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        // The context is read before anything is decided: that waits until the thread has stopped.
+        if (GetThreadContext(target, &context) && callSerial.load() == serial && (anywhere || inModuleCode(context.Eip)) &&
+            InterlockedCompareExchange(&active.state, kTaken, kArmed) == kArmed) {
+            active.timedOut = true;
+            sendToResume(context);
+            sent = SetThreadContext(target, &context) != 0;
+            if (!sent) {
+                active.timedOut = false;
+                InterlockedExchange(&active.state, kArmed);
+            }
+        }
+        ResumeThread(target);
+        return sent;
+    }
+    static constexpr int kTriesBeforeAnywhere = 10;
+    const double limitS;
+    std::atomic<uint64_t> callSerial{0};
+    std::atomic<bool> inCall{false};
+    HANDLE stop = nullptr;
+    HANDLE thread = nullptr;
+};
+
+#endif
+
 RoutineGuard::RoutineGuard(std::function<std::string(const RoutineCall&)> describe,
                            std::function<std::string(const void*)> explain)
     : describe_(std::move(describe)), explain_(std::move(explain)) {
-#if !defined(_WIN32)
-    install();
-#endif
+    setGuarding(true);
 }
 
 RoutineGuard::~RoutineGuard() {
     watchdog_.reset();
-#if !defined(_WIN32)
-    uninstall();
-#endif
+    setGuarding(false);
+}
+
+void RoutineGuard::setGuarding(bool on) {
+    if (on == guarding_) return;
+    guarding_ = on;
+    if (on) {
+        install();
+    } else {
+        watchdog_.reset();
+        uninstall();
+    }
 }
 
 void RoutineGuard::setTimeoutSeconds(double seconds) {
@@ -184,14 +437,53 @@ RoutineGuard::Nesting::~Nesting() {
     guard.calls_.pop_back();
 }
 
+namespace {
+
+std::string timeoutText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return "did not return within " + std::string(text) + " (--callback-timeout)";
+}
+
+}  // namespace
+
+void RoutineGuard::reportFault(const std::string& what) {
+    // The innermost routine running then is the one that faulted.
+    const RoutineCall faulted = calls_.back();
+    depth_ = 0;
+    calls_.clear();
+    fault_ = describe_(faulted) + " " + what;
+    throw ModuleFault(fault_);
+}
+
 void RoutineGuard::runOutermost(const RoutineCall& call, const std::function<void()>& f) {
-#if defined(_WIN32)
-    Nesting nesting(*this, call);
-    f();
-#else
     if (timeoutS_ > 0.0 && !watchdog_) watchdog_ = std::make_unique<Watchdog>(timeoutS_);
     calls_.assign(1, call);
     depth_ = 1;
+#if defined(_WIN32)
+    adoptThisThread();
+    active.resumeStack = stackBelowCaller();
+    active.sehHead = sehHead();
+    active.timedOut = false;
+    active.code = 0;
+    if (__builtin_setjmp(active.resume) == 0) {
+        callArmed(f);
+        depth_ = 0;
+        calls_.clear();
+        return;
+    }
+    // Back from resumeAtStart. The SEH chain still names records in the abandoned frames.
+    setSehHead(active.sehHead);
+    if (active.code == EXCEPTION_STACK_OVERFLOW) _resetstkoflw();  // the stack's guard page again
+    _fpreset();  // the routine may have left values on the x87 stack
+    if (watchdog_) watchdog_->inCall.store(false);
+    InterlockedExchange(&active.state, kIdle);
+    std::string what = active.timedOut ? timeoutText(timeoutS_) : exceptionText(active.code, active.address);
+    if (active.code == EXCEPTION_ACCESS_VIOLATION || active.code == EXCEPTION_IN_PAGE_ERROR) {
+        if (std::string meaning = explain_ ? explain_(active.address) : ""; !meaning.empty()) what = meaning;
+    }
+    reportFault(what);
+#else
     active.thread = pthread_self();
     ensureSignalStack();
     // No mask to save: the handler blocks nothing (SA_NODEFER, empty mask), so a jump out of it
@@ -209,25 +501,38 @@ void RoutineGuard::runOutermost(const RoutineCall& call, const std::function<voi
         calls_.clear();
         return;
     }
-    // Back from a signal: the innermost routine running then is the one that faulted.
+    // Back from a signal.
     if (watchdog_) watchdog_->inCall.store(false);
-    const RoutineCall faulted = calls_.back();
     const int signal = active.signalNumber;
-    std::string what = signal == timeoutSignal()
-                           ? "did not return within " + [this] {
-                                 char text[32];
-                                 std::snprintf(text, sizeof text, "%g s", timeoutS_);
-                                 return std::string(text);
-                             }() + " (--callback-timeout)"
-                           : signalText(signal, active.address);
+    std::string what = signal == timeoutSignal() ? timeoutText(timeoutS_) : signalText(signal, active.address);
     if (signal == SIGSEGV || signal == SIGBUS) {
         if (std::string meaning = explain_ ? explain_(active.address) : ""; !meaning.empty()) what = meaning;
     }
-    depth_ = 0;
-    calls_.clear();
-    fault_ = describe_(faulted) + " " + what;
-    throw ModuleFault(fault_);
+    reportFault(what);
 #endif
 }
+
+#if defined(_WIN32)
+// Apart from runOutermost, whose frame __builtin_setjmp marks: the call between arming and
+// disarming, disarmed also when f throws.
+void RoutineGuard::callArmed(const std::function<void()>& f) {
+    if (watchdog_) {
+        watchdog_->callSerial.fetch_add(1);
+        watchdog_->inCall.store(true);
+    }
+    InterlockedExchange(&active.state, kArmed);
+    try {
+        f();
+    } catch (...) {
+        InterlockedExchange(&active.state, kIdle);
+        if (watchdog_) watchdog_->inCall.store(false);
+        depth_ = 0;
+        calls_.clear();
+        throw;
+    }
+    InterlockedExchange(&active.state, kIdle);
+    if (watchdog_) watchdog_->inCall.store(false);
+}
+#endif
 
 }  // namespace bench

@@ -5,8 +5,13 @@
 // routine that was running and is reported where the outermost call began, so that it never
 // unwinds through the module's own frames.
 //
-// After a fault the module's state is not to be trusted: the host stops calling it. On Windows
-// the routines run unguarded (the out-of-process gauge host watches its child there).
+// On Linux a crash arrives as a signal, handled on an alternate stack, and a hang is ended by a
+// signal the watchdog sends; on Windows a crash arrives at a vectored exception handler, and a
+// hang is ended by the watchdog suspending the thread and sending it to the resume point. Either
+// way only a fault on the thread running the guarded call, while it runs, is taken; every other
+// goes on to whoever handled it before.
+//
+// After a fault the module's state is not to be trusted: the host stops calling it.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +54,16 @@ public:
 
     void setTimeoutSeconds(double seconds);  // 0: no limit
     double timeoutSeconds() const { return timeoutS_; }
+    // Off: routines run as plain calls, for a process that watches them itself (gauge_host.exe,
+    // which reports a crash or hang to its parent and ends). On by default.
+    void setGuarding(bool on);
 
     // Runs f() as the routine `call`. Throws ModuleFault when it faults, and for every call after
     // a fault (the first fault's message again).
     template <typename F>
     void run(const RoutineCall& call, F&& f) {
         if (!fault_.empty()) throw ModuleFault(fault_ + " (the bench calls the module no more)");
-        if (depth_ > 0) {  // inside an outer call: only say who runs now
+        if (depth_ > 0 || !guarding_) {  // inside an outer call (or unguarded): only say who runs now
             Nesting nesting(*this, call);
             f();
             return;
@@ -73,6 +81,8 @@ private:
         RoutineGuard& guard;
     };
     void runOutermost(const RoutineCall& call, const std::function<void()>& f);
+    void callArmed(const std::function<void()>& f);     // Windows: runs f between arming and disarming
+    [[noreturn]] void reportFault(const std::string& what);  // names the innermost routine and throws
     struct Watchdog;  // a thread that interrupts an outermost call lasting past the limit
 
     std::function<std::string(const RoutineCall&)> describe_;
@@ -81,6 +91,7 @@ private:
     int depth_ = 0;
     std::string fault_;
     double timeoutS_ = kDefaultRoutineTimeoutS;
+    bool guarding_ = false;  // the handlers are installed for this guard
     std::unique_ptr<Watchdog> watchdog_;
 };
 
