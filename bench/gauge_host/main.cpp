@@ -175,6 +175,9 @@ LONG WINAPI crashed(EXCEPTION_POINTERS* info) {
         std::snprintf(text, sizeof text, ", %s address 0x%08X", e.ExceptionInformation[0] == 1 ? "writing" : e.ExceptionInformation[0] == 8 ? "executing" : "reading",
                       static_cast<unsigned>(e.ExceptionInformation[1]));
         what += text;
+        // Into the guard page after a string element's text: the element wrote past its count.
+        const std::string meaning = host ? host->explainFault(reinterpret_cast<const void*>(e.ExceptionInformation[1])) : "";
+        if (!meaning.empty()) what = meaning;
     }
     // The main thread crashed, so it holds no lock unless it crashed while writing.
     TryEnterCriticalSection(&writeLock);

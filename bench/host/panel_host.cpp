@@ -138,7 +138,10 @@ std::string PanelHost::describeCall(const RoutineCall& c) const {
         if (names && index >= 0 && static_cast<size_t>(index) < names->size()) text += " (" + (*names)[index] + ")";
     }
     if (c.area >= 0) text += ": mouse area " + std::to_string(c.area);
-    return text + ": its " + c.routine;
+    text += ": its " + std::string(c.routine);
+    // A service the routine called was running: it faulted on what the routine handed it.
+    if (calling_.service) text += ", in the service " + std::string(calling_.service) + ",";
+    return text;
 }
 
 GaugeInstance& PanelHost::place(ModuleFile& module, const std::string& gaugeName) {

@@ -103,6 +103,9 @@ public:
     // Problems the host saw in what a module did (a text past its character count, a broken
     // chain); empty when all was well.
     const std::vector<std::string>& problems() const { return problems_; }
+    // What a faulting address means: a text written past its count ("wrote past its 6
+    // characters ..."), or "".
+    std::string explainFault(const void* address) const;
 
     // Service entry points (the bench's PANELS table points at these).
     static void PANEL_STDCALL serviceQuery(ELEMENT_HEADER* root);
@@ -141,7 +144,6 @@ private:
     void describe(ELEMENT_HEADER* element, int index, ElementState& state, ElementFrame& f);
     void refresh(SimVar& var);
     std::string describeCall(const RoutineCall& call) const;
-    std::string explainFault(const void* address) const;  // a text written past its count, or ""
     template <typename F>
     void call(const char* routine, const GAUGEHDR* gauge, F&& f) {
         guard_.run(RoutineCall{.routine = routine, .gauge = gauge}, std::forward<F>(f));

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include <sys/wait.h>
+
 #include "support/artwork_manifest.h"
 
 namespace {
@@ -173,6 +175,52 @@ TEST(WindowsBench, TheGauDeclaresWhatTheSharedObjectDeclares) {
         ++records;
     }
     EXPECT_EQ(records, 11u) << areas.output;
+}
+
+// A .gau whose routine misbehaves, hosted in bench.exe's own process: the bench names module,
+// gauge, element or mouse area and routine, and ends with status 1 instead of going down with it.
+// TICK18 (token 1) at 36 and on makes the faulty gauge misbehave in its second element's callback.
+TEST(WindowsBench, NamesARoutineThatCrashesHangsOrWritesPastItsText) {
+    const auto faulty = [](const std::string& fault) { return std::string(WIN32_TEST_GAUGES_DIR) + "/faulty_" + fault + ".gau"; };
+    struct Case {
+        std::string fault;
+        std::string inputs;
+        std::string message;  // what follows the module's path
+    };
+    const Case cases[] = {
+        {"crash", "--set 1=100",
+         ": gauge Faulty: element 1: its string callback crashed: it touched memory it may not (exception 0xC0000005 at 0x00000000)"},
+        {"crash", "--click 5,5", ": gauge Faulty: mouse area 1: its mouse handler crashed: it touched memory it may not (exception 0xC0000005"},
+        // A bad pointer handed to lookup_var: the bench's own service touches it, for the callback.
+        {"service", "--set 1=100",
+         ": gauge Faulty: element 1: its string callback, in the service lookup_var, crashed: it touched memory it may not (exception 0xC0000005"},
+        {"divide", "--set 1=100",
+         ": gauge Faulty: element 1: its string callback crashed: an arithmetic fault such as a division by zero (exception 0xC0000094"},
+        {"illegal", "--set 1=100", ": gauge Faulty: element 1: its string callback crashed: an illegal instruction (exception 0xC000001D"},
+        {"recurse", "--set 1=100", ": gauge Faulty: element 1: its string callback crashed: it ran out of stack (exception 0xC00000FD"},
+        {"hang", "--set 1=100 --callback-timeout 1",
+         ": gauge Faulty: element 1: its string callback did not return within 1 s (--callback-timeout)"},
+        // One character too many and a hundred: the first byte past the text is the one caught.
+        {"overrun", "--set 1=37", ": gauge Faulty: element 1: its string callback wrote past its 4 characters"},
+        {"overrun", "--set 1=136", ": gauge Faulty: element 1: its string callback wrote past its 4 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault + " " + c.inputs);
+        const CommandResult r = run(wine("frame '" + faulty(c.fault) + "' " + c.inputs));
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << "\n" << r.output;
+        EXPECT_NE(r.output.find("bench frame: " + faulty(c.fault) + c.message), std::string::npos) << r.output;
+    }
+    // Before they misbehave they are ordinary gauges; a text of exactly its count is no overrun.
+    const struct {
+        std::string fault;
+        std::string inputs;
+        std::string text;
+    } fine[] = {{"crash", "--set 1=10", "ok"}, {"hang", "--set 1=10", "ok"}, {"overrun", "--set 1=36", "xxxx"}};
+    for (const auto& c : fine) {
+        const CommandResult r = run(wine("frame '" + faulty(c.fault) + "' " + c.inputs));
+        EXPECT_EQ(r.status, 0) << c.fault << "\n" << r.output;
+        EXPECT_NE(r.output.find("\"text\":\"" + c.text + "\""), std::string::npos) << c.fault << "\n" << r.output;
+    }
 }
 
 TEST(WindowsBench, RefusesAFileThatIsNotAModule) {

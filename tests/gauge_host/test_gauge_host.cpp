@@ -165,6 +165,9 @@ TEST(GaugeHost, ACallThatCrashesHangsOrEndsTheProcessIsNamed) {
          faulty("hang").string() + ": gauge Faulty, element 1, string callback: did not return within 1 s"},
         {faulty("exit").string(), "--set 1=100", "",
          "ended with exit status 7 during a pass of gauge Faulty of " + faulty("exit").string()},
+        // One character past its count (TICK18 at 37): the first byte after the text is caught.
+        {faulty("overrun").string(), "--set 1=37", "",
+         faulty("overrun").string() + ": gauge Faulty, element 1, string callback: wrote past its 4 characters"},
     };
     for (const Case& c : cases) {
         const Result r = run(bench("frame " + shellWord(c.module) + " " + c.inputs, c.environment));
