@@ -242,7 +242,8 @@ bool isCrash(DWORD code) {
 }
 
 // First in line for every exception of the process; takes only a crash of the guarded thread
-// while a guarded call runs, and resumes it at resumeAtStart.
+// while a guarded call runs, and resumes it at resumeAtStart. It comes before any SEH handler,
+// so a fault a module would have caught with its own __try is taken as a crash too.
 LONG CALLBACK onException(EXCEPTION_POINTERS* info) {
     const EXCEPTION_RECORD& e = *info->ExceptionRecord;
     if (!isCrash(e.ExceptionCode) || GetCurrentThreadId() != active.threadId) return EXCEPTION_CONTINUE_SEARCH;

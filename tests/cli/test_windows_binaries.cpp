@@ -206,7 +206,8 @@ TEST(WindowsBench, NamesARoutineThatCrashesHangsOrWritesPastItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault + " " + c.inputs);
-        const CommandResult r = run(wine("frame '" + faulty(c.fault) + "' " + c.inputs));
+        // A bench that fails to stop the hang is stopped here (status 124).
+        const CommandResult r = run("timeout 60 env " + wine("frame '" + faulty(c.fault) + "' " + c.inputs));
         EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << "\n" << r.output;
         EXPECT_NE(r.output.find("bench frame: " + faulty(c.fault) + c.message), std::string::npos) << r.output;
     }
