@@ -180,16 +180,25 @@ TEST(GaugeHost, ACallThatCrashesHangsOrEndsTheProcessIsNamed) {
     EXPECT_NE(fine.output.find("\"text\":\"ok\""), std::string::npos) << fine.output;
 }
 
+// `bench run` of the level-off scenario, without pictures, on a panel of the faulty gauge of one
+// kind only, into dir/out.
+std::string flightOfFaulty(const std::string& fault, const fs::path& dir, const std::string& options = "",
+                           const std::string& environment = "") {
+    fs::create_directories(dir / "gauges");
+    const std::string module = "faulty_" + fault;
+    fs::copy_file(faulty(fault), dir / "gauges" / (module + ".gau"), fs::copy_options::overwrite_existing);
+    writeAll(dir / "panel.cfg", "[Window00]\nsize_mm=100,100\ngauge00=" + module + "!Faulty, 0, 0, 50, 50\n");
+    return bench("run " + shellWord(fs::path(SOURCE_DIR) / "scenarios" / "level_off.json") + " --panel " +
+                 shellWord(dir / "panel.cfg") + " --gauges " + shellWord(dir / "gauges") + " --no-images " + options +
+                 " --out " + shellWord(dir / "out"),
+                 environment);
+}
+
 // A flight whose .gau crashes two seconds in: the bench stops with the module, gauge and element,
 // and keeps the trace rows written so far, each one whole.
 TEST(GaugeHost, AFlightThatCrashesKeepsItsCompleteTraceRows) {
     const fs::path dir = scratch("crashing_flight");
-    fs::create_directories(dir / "gauges");
-    fs::copy_file(faulty("crash"), dir / "gauges" / "faulty_crash.gau");
-    writeAll(dir / "panel.cfg", "[Window00]\nsize_mm=100,100\ngauge00=faulty_crash!Faulty, 0, 0, 50, 50\n");
-    const Result r = run(bench("run " + shellWord(fs::path(SOURCE_DIR) / "scenarios" / "level_off.json") + " --panel " +
-                               shellWord(dir / "panel.cfg") + " --gauges " + shellWord(dir / "gauges") + " --no-images --out " +
-                               shellWord(dir / "out")));
+    const Result r = run(flightOfFaulty("crash", dir));
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("faulty_crash.gau: gauge Faulty, element 1, string callback: crashed"), std::string::npos) << r.output;
 
@@ -219,14 +228,7 @@ TEST(GaugeHost, AFlightThatCrashesKeepsItsCompleteTraceRows) {
 // bench run's --callback-timeout is the limit the gauge host process watches a .gau's calls by
 // (it starts before the flight's modules load), and it wins over BENCH_CALL_TIMEOUT_S.
 TEST(GaugeHost, ARunsCallbackTimeoutReachesTheGaugeHost) {
-    const fs::path dir = scratch("hanging_flight");
-    fs::create_directories(dir / "gauges");
-    fs::copy_file(faulty("hang"), dir / "gauges" / "faulty_hang.gau");
-    writeAll(dir / "panel.cfg", "[Window00]\nsize_mm=100,100\ngauge00=faulty_hang!Faulty, 0, 0, 50, 50\n");
-    const Result r = run(bench("run " + shellWord(fs::path(SOURCE_DIR) / "scenarios" / "level_off.json") + " --panel " +
-                                   shellWord(dir / "panel.cfg") + " --gauges " + shellWord(dir / "gauges") +
-                                   " --no-images --callback-timeout 1 --out " + shellWord(dir / "out"),
-                               "BENCH_CALL_TIMEOUT_S=30"));
+    const Result r = run(flightOfFaulty("hang", scratch("hanging_flight"), "--callback-timeout 1", "BENCH_CALL_TIMEOUT_S=30"));
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("faulty_hang.gau: gauge Faulty, element 1, string callback: did not return within 1 s"),
               std::string::npos)
