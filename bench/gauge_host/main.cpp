@@ -39,7 +39,7 @@ HANDLE protocolIn = INVALID_HANDLE_VALUE;
 HANDLE protocolOut = INVALID_HANDLE_VALUE;
 CRITICAL_SECTION writeLock;
 PanelHost* host = nullptr;
-double callTimeoutS = 10.0;
+double callTimeoutS = kDefaultRoutineTimeoutS;  // --call-timeout S
 volatile LONG busy = 0;            // 1 while a request runs
 volatile LONGLONG busySinceMs = 0;
 

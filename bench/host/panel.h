@@ -89,13 +89,11 @@ struct NamedBlock {
     std::vector<size_t> textFields;
 };
 
-constexpr double kDefaultCallTimeoutS = 10.0;
-
 struct PanelOptions {
     // The gauge host program (gauge_host.exe); empty: found beside the bench's build.
     std::filesystem::path gaugeHost;
     // How long one routine (a .so's) or call (a .gau's) may take before it is reported as hung;
-    // nothing: BENCH_CALL_TIMEOUT_S from the environment, else kDefaultCallTimeoutS.
+    // nothing: BENCH_CALL_TIMEOUT_S from the environment, else kDefaultRoutineTimeoutS.
     std::optional<double> callTimeoutS;
 };
 
@@ -163,7 +161,7 @@ private:
     void takeEffects(const gauge_host::Effects& effects);
 
     PanelOptions options_;
-    double callTimeoutS_ = kDefaultCallTimeoutS;
+    double callTimeoutS_ = kDefaultRoutineTimeoutS;
     PanelHost host_;
     std::map<std::string, NamedBlock> blocks_;
     std::set<int32_t> failures_;

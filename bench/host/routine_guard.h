@@ -39,7 +39,9 @@ struct RoutineCall {
     int area = -1;                       // mouse handlers: the index of the mouse-area record
 };
 
-constexpr double kDefaultRoutineTimeoutS = 5.0;
+// How long a module routine may run before it is stopped, unless --callback-timeout or
+// BENCH_CALL_TIMEOUT_S says otherwise; the gauge host process watches a .gau's calls by the same.
+constexpr double kDefaultRoutineTimeoutS = 10.0;
 
 class RoutineGuard {
 public:

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/bench_command.h"
+#include "bench/host/routine_guard.h"
 #include "bench/host/token_kinds.h"
 #include "contract/tokens.h"
 
@@ -136,6 +137,11 @@ TEST(Help, EveryCommandShowsItsUsageAndTheVersionNamesTheCommit) {
         EXPECT_EQ(bench({command, "--help"}).out, help.out);
     }
     EXPECT_NE(bench({"help", "render"}).out.find("--set TOKEN=VALUE"), std::string::npos) << "with the inputs";
+    // The routine limit the help names is the one the host keeps.
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "(default %g, or BENCH_CALL_TIMEOUT_S)", bench::kDefaultRoutineTimeoutS);
+    for (const char* command : {"frame", "render", "run"})
+        EXPECT_NE(bench({"help", command}).out.find(limit), std::string::npos) << command << " names " << limit;
     EXPECT_EQ(bench({"help", "nosuch"}).status, 2);
 
     const Result version = bench({"--version"});

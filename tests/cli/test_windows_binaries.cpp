@@ -203,6 +203,8 @@ TEST(WindowsBench, NamesARoutineThatCrashesHangsOrWritesPastItsText) {
         // One character too many and a hundred: the first byte past the text is the one caught.
         {"overrun", "--set 1=37", ": gauge Faulty: element 1: its string callback wrote past its 4 characters"},
         {"overrun", "--set 1=136", ": gauge Faulty: element 1: its string callback wrote past its 4 characters"},
+        // As the panel closes, after the frame is printed.
+        {"kill", "--set 1=10", ": gauge Faulty: its kill routine crashed: it touched memory it may not (exception 0xC0000005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault + " " + c.inputs);

@@ -165,6 +165,8 @@ TEST(GaugeHost, ACallThatCrashesHangsOrEndsTheProcessIsNamed) {
          faulty("hang").string() + ": gauge Faulty, element 1, string callback: did not return within 1 s"},
         {faulty("exit").string(), "--set 1=100", "",
          "ended with exit status 7 during a pass of gauge Faulty of " + faulty("exit").string()},
+        // As the panel closes: the command has printed its frame, and fails.
+        {faulty("kill").string(), "--set 1=10", "", faulty("kill").string() + ": gauge Faulty, kill routine: crashed: exception 0xC0000005"},
         // One character past its count (TICK18 at 37): the first byte after the text is caught.
         {faulty("overrun").string(), "--set 1=37", "",
          faulty("overrun").string() + ": gauge Faulty, element 1, string callback: wrote past its 4 characters"},
