@@ -9,7 +9,6 @@
 // coverage once); their writable data, the instrument state, is put back as it was after placing
 // before each input, so that an input does the same on its own as in the run.
 #include <dlfcn.h>
-#include <link.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -32,6 +31,7 @@
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/module_data.h"
 
 namespace {
 
@@ -65,53 +65,6 @@ int lookupBudget(const std::string& gauge, const std::string& element) {
     auto it = ehsi.find(element);
     return it == ehsi.end() ? 2 : it->second;
 }
-
-// The writable data of a loaded module (.data, .bss), as it was right after loading.
-class DataSnapshot {
-public:
-    explicit DataSnapshot(const std::string& file) {
-        handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept open: the module stays mapped
-        if (!handle_) fuzz::finding("cannot load " + file + ": " + dlerror());
-        Dl_info info{};
-        void* linkage = dlsym(handle_, "Linkage");
-        if (!linkage || !dladdr(linkage, &info)) fuzz::finding(file + " has no Linkage");
-        const auto base = reinterpret_cast<uintptr_t>(info.dli_fbase);
-        const std::vector<uint8_t> bytes = bench::readModuleBytes(file);
-        auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, bytes.data() + at, 4); return v; };
-        auto u16 = [&](size_t at) { uint16_t v; std::memcpy(&v, bytes.data() + at, 2); return v; };
-        const uint32_t sections = u32(32), count = u16(48), names = u16(50);
-        const uint32_t nameTable = u32(sections + 40 * names + 16);
-        for (uint32_t i = 0; i < count; ++i) {
-            const size_t at = sections + 40 * i;
-            const std::string name(reinterpret_cast<const char*>(bytes.data() + nameTable + u32(at)));
-            if (name != ".data" && name != ".bss") continue;
-            Range r{reinterpret_cast<uint8_t*>(base + u32(at + 12)), u32(at + 20), {}};
-            r.saved.resize(r.size);
-            copy(r.saved.data(), r.start, r.size);
-            ranges_.push_back(std::move(r));
-        }
-        if (ranges_.empty()) fuzz::finding(file + " has no writable data to keep");
-    }
-    void restore() {
-        for (Range& r : ranges_) copy(r.start, r.saved.data(), r.size);
-    }
-
-private:
-    struct Range {
-        uint8_t* start;
-        size_t size;
-        std::vector<uint8_t> saved;
-    };
-    // Byte by byte past the sanitizer (the module's globals have poisoned red zones between them)
-    // and out of the coverage, which is the modules' and not this copy's.
-    __attribute__((no_sanitize("address", "coverage"))) static void copy(uint8_t* to, const uint8_t* from, size_t size) {
-        volatile uint8_t* out = to;
-        const volatile uint8_t* in = from;
-        for (size_t i = 0; i < size; ++i) out[i] = in[i];
-    }
-    void* handle_ = nullptr;
-    std::vector<Range> ranges_;
-};
 
 double number(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) return in.PickValueInArray(kSpecialNumbers);
@@ -165,7 +118,7 @@ void checkPass(const bench::Frame& frame) {
 struct Bench {
     bench::PanelHost host;
     std::vector<bench::GaugeInstance*> gauges;
-    std::unique_ptr<DataSnapshot> ehsiData, tovrelData;
+    std::unique_ptr<fuzz::ModuleData> ehsiData, tovrelData;
     std::set<std::string> blockNames;
     std::set<int32_t> failures;
 
@@ -175,8 +128,9 @@ struct Bench {
         bench::ModuleFile& tovrel = host.load(kTovrelModule);
         for (int i = 0; i < 2; ++i) gauges.push_back(&host.place(ehsi, "ehsi"));
         for (int i = 0; i < 2; ++i) gauges.push_back(&host.place(tovrel, "Tovrel"));
-        ehsiData = std::make_unique<DataSnapshot>(kEhsiModule);
-        tovrelData = std::make_unique<DataSnapshot>(kTovrelModule);
+        // Opened once more and kept open: the modules stay mapped.
+        ehsiData = std::make_unique<fuzz::ModuleData>(kEhsiModule, dlopen(kEhsiModule.c_str(), RTLD_NOW | RTLD_LOCAL));
+        tovrelData = std::make_unique<fuzz::ModuleData>(kTovrelModule, dlopen(kTovrelModule.c_str(), RTLD_NOW | RTLD_LOCAL));
     }
     void reset() {
         ehsiData->restore();

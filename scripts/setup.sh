@@ -14,7 +14,7 @@ packages=(
     libcairo2-dev:i386 libfontconfig-dev:i386
     libgeographiclib-dev:i386 zlib1g-dev:i386 libgif-dev:i386 libexpat1-dev:i386
     nlohmann-json3-dev
-    libcpp-httplib-dev:i386
+    libcpp-httplib-dev:i386 libbrotli-dev:i386
     librsvg2-bin python3 valgrind
     fonts-dejavu-core
     clang-16 libclang-rt-16-dev

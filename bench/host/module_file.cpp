@@ -619,9 +619,12 @@ std::vector<uint8_t> ModuleFile::bitmapResource(int32_t id) const {
 #else
     char name[16];
     std::snprintf(name, sizeof name, "%04X.bmp", static_cast<unsigned>(id));
-    std::ifstream in(bitmapFolder() / name, std::ios::binary);
-    if (!in) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(bitmapFolder() / name, std::ios::binary | std::ios::ate);  // read whole, not byte by byte
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size <= 0) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!in.seekg(0) || !in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
+    return bytes;
 #endif
 }
 

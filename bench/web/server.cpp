@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -19,11 +21,66 @@ namespace {
 
 using nlohmann::json;
 
+// A connection's bytes in memory: the request bytes read from a string, the answer bytes
+// written to another.
+class MemoryStream : public httplib::Stream {
+public:
+    MemoryStream(std::string_view in, int localPort) : in_(in), localPort_(localPort) {}
+    void writeTo(std::string* out) { out_ = out; }
+    bool is_readable() const override { return at_ < in_.size(); }
+    bool is_writable() const override { return out_ != nullptr; }
+    ssize_t read(char* ptr, size_t size) override {
+        const size_t n = std::min(size, in_.size() - at_);
+        std::memcpy(ptr, in_.data() + at_, n);
+        at_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (out_ == nullptr) return -1;
+        out_->append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = localPort_;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+private:
+    std::string_view in_;
+    size_t at_ = 0;
+    int localPort_;
+    std::string* out_ = nullptr;
+};
+
 // httplib's server, with its listening socket's queue made long: the library asks for 5, and
-// clients that connect at once beyond that wait a second for the retry of their SYN.
+// clients that connect at once beyond that wait a second for the retry of their SYN. It also
+// answers a connection held in memory, request by request as it answers a socket's.
 class ListeningServer : public httplib::Server {
 public:
     void lengthenQueue() { ::listen(svr_sock_, SOMAXCONN); }
+
+    std::vector<bench::web::Server::Exchange> answerInMemory(std::string_view bytes, int port) {
+        MemoryStream stream(bytes, port);
+        std::vector<bench::web::Server::Exchange> out;
+        for (size_t left = keep_alive_max_count_; left > 0 && stream.is_readable(); --left) {
+            bench::web::Server::Exchange& e = out.emplace_back();
+            stream.writeTo(&e.answer);
+            bool closed = false;
+            const bool kept = process_request(stream, /*close_connection=*/left == 1, closed, [&e](httplib::Request& req) {
+                e.method = req.method;
+                e.path = req.path;
+            });
+            stream.writeTo(nullptr);
+            if (e.answer.empty()) out.pop_back();  // the connection ended before a request line
+            if (!kept || closed) break;
+        }
+        return out;
+    }
 };
 
 constexpr size_t kServerThreads = 24;       // the page, scripts and load tests at once
@@ -35,10 +92,12 @@ const char* const kPageSecurityPolicy =
     "default-src 'self'; img-src 'self' blob: data:; style-src 'self'; script-src 'self'; connect-src 'self'; "
     "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 
+// Texts in an answer may hold bytes that are not UTF-8 (a path, a header, a gauge's text, a
+// station's name): each such byte goes out as U+FFFD rather than failing the answer.
 void sendJson(httplib::Response& res, const json& body, int status = 200) {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(body.dump(), "application/json");
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 // The message of the answer being made on this thread, for the log (the body may go out compressed).
@@ -191,6 +250,10 @@ int Server::bind(int port) {
 }
 
 void Server::run() { http_->listen_after_bind(); }
+
+std::vector<Server::Exchange> Server::answer(std::string_view bytes) {
+    return static_cast<ListeningServer&>(*http_).answerInMemory(bytes, port_);
+}
 
 void Server::start() {
     thread_ = std::thread([this] { run(); });

@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "bench/web/live_bench.h"
 
@@ -35,6 +38,16 @@ public:
     void start();
     void stop();
     int port() const { return port_; }
+
+    // One request and what went back for it, when the bytes of a connection are answered in memory.
+    struct Exchange {
+        std::string method, path;  // as read; empty when the request line and headers could not be read
+        std::string answer;        // the status line, headers and body as sent (a 100 Continue before them)
+    };
+    // Answers the requests in `bytes` as if a client had sent them on one connection to port()
+    // (0 before bind()), through the same reading, routing and writing as a socket's, in order,
+    // on the calling thread. For requests no client library sends, and for fuzzing.
+    std::vector<Exchange> answer(std::string_view bytes);
 
 private:
     void routes();
