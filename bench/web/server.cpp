@@ -227,6 +227,25 @@ json flightRequest(LiveBench& bench, const json& body, double durationS) {
             {"speed", state["speed"]}};
 }
 
+// Only requests that name this server in their Host header are answered, and one other than GET
+// and HEAD from a page of another origin is refused: the 403 is made and true returned.
+bool refused(int serverPort, const httplib::Request& req, httplib::Response& res) {
+    const std::string port = std::to_string(serverPort);
+    const std::string host = req.get_header_value("Host");
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+        sendError(res, 403, "Host", "this bench answers only to 127.0.0.1:" + port + " and localhost:" + port);
+        return true;
+    }
+    if (req.method != "GET" && req.method != "HEAD" && req.has_header("Origin")) {
+        const std::string origin = req.get_header_value("Origin");
+        if (origin != "http://127.0.0.1:" + port && origin != "http://localhost:" + port) {
+            sendError(res, 403, "Origin", "requests from " + origin + " are refused");
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Server::Server(LiveBench& bench, std::ostream* log)
@@ -268,26 +287,27 @@ void Server::stop() {
 void Server::routes() {
     httplib::Server& s = *http_;
 
-    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        const std::string port = std::to_string(port_);
-        const std::string host = req.get_header_value("Host");
-        if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
-            sendError(res, 403, "Host", "this bench answers only to 127.0.0.1:" + port + " and localhost:" + port);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.method != "GET" && req.method != "HEAD" && req.has_header("Origin")) {
-            const std::string origin = req.get_header_value("Origin");
-            if (origin != "http://127.0.0.1:" + port && origin != "http://localhost:" + port) {
-                sendError(res, 403, "Origin", "requests from " + origin + " are refused");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-        }
+    // The API's answers are whole: each is made anew, so that a range of one would not fit
+    // another, and a range asked of one is not given (a server may always answer in full). The
+    // request is the library's own, only handed on as const.
+    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        if (req.path.rfind("/api/", 0) == 0) const_cast<httplib::Request&>(req).ranges.clear();
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
+    // Requests from elsewhere are refused where they are answered, once their body has been
+    // read: before it, the body of a refused request would be read as the connection's next
+    // request, one the browser of another site could have written whole.
+    const auto guarded = [this](httplib::Server::Handler handler) {
+        return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            if (!refused(port_, req, res)) handler(req, res);
+        };
+    };
+
     // Errors without a body of their own (404, 413, ...) get one in the same form.
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+    s.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 404 && refused(port_, req, res)) return httplib::Server::HandlerResponse::Handled;
         const std::string message = res.status == 404   ? "no such path: " + req.path
                                     : res.status == 413 ? "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"
                                                         : "HTTP status " + std::to_string(res.status);
@@ -327,43 +347,43 @@ void Server::routes() {
             res.set_header("Cache-Control", "no-cache");
             res.set_content(f.data, f.size, f.contentType);
         };
-        s.Get(path, serve);
-        if (path == "/index.html") s.Get("/", serve);
+        s.Get(path, guarded(serve));
+        if (path == "/index.html") s.Get("/", guarded(serve));
     }
 
-    s.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-    s.Get("/api/info", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.info()); });
-    s.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.state()); });
-    s.Get("/api/history", [this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.history()); });
+    s.Get("/favicon.ico", guarded([](const httplib::Request&, httplib::Response& res) { res.status = 204; }));
+    s.Get("/api/info", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.info()); }));
+    s.Get("/api/state", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.state()); }));
+    s.Get("/api/history", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.history()); }));
     const auto picture = [this](const std::string& gauge, const httplib::Request& req, httplib::Response& res) {
         const std::shared_ptr<const std::string> png = bench_.picturePng(gauge, scaleOf(req));
         res.set_header("Cache-Control", "no-store");
         res.set_content(png->data(), png->size(), "image/png");
     };
-    s.Get("/api/panel.png", [picture](const httplib::Request& req, httplib::Response& res) { picture("", req, res); });
-    s.Get(R"(/api/gauge/([^/]+)\.png)", [picture](const httplib::Request& req, httplib::Response& res) {
+    s.Get("/api/panel.png", guarded([picture](const httplib::Request& req, httplib::Response& res) { picture("", req, res); }));
+    s.Get(R"(/api/gauge/([^/]+)\.png)", guarded([picture](const httplib::Request& req, httplib::Response& res) {
         picture(req.matches[1].str(), req, res);
-    });
+    }));
 
-    s.Post("/api/click", [this](const httplib::Request& req, httplib::Response& res) {
+    s.Post("/api/click", guarded([this](const httplib::Request& req, httplib::Response& res) {
         sendJson(res, clickRequest(bench_, objectBody(req)));
-    });
-    s.Post("/api/flight", [this](const httplib::Request& req, httplib::Response& res) {
+    }));
+    s.Post("/api/flight", guarded([this](const httplib::Request& req, httplib::Response& res) {
         sendJson(res, flightRequest(bench_, objectBody(req), bench_.durationS()));
-    });
-    s.Post("/api/action", [this](const httplib::Request& req, httplib::Response& res) {
+    }));
+    s.Post("/api/action", guarded([this](const httplib::Request& req, httplib::Response& res) {
         sendJson(res, bench_.action(req.body));
-    });
+    }));
 
     // The other method on a known path.
     for (const char* path : {"/api/click", "/api/flight", "/api/action"})
-        s.Get(path, [](const httplib::Request&, httplib::Response& res) {
+        s.Get(path, guarded([](const httplib::Request&, httplib::Response& res) {
             sendError(res, 405, "", "this path takes POST");
-        });
+        }));
     for (const char* path : {"/api/info", "/api/state", "/api/history", "/api/panel.png"})
-        s.Post(path, [](const httplib::Request&, httplib::Response& res) {
+        s.Post(path, guarded([](const httplib::Request&, httplib::Response& res) {
             sendError(res, 405, "", "this path takes GET");
-        });
+        }));
 }
 
 }  // namespace bench::web

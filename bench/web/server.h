@@ -45,8 +45,9 @@ public:
         std::string answer;        // the status line, headers and body as sent (a 100 Continue before them)
     };
     // Answers the requests in `bytes` as if a client had sent them on one connection to port()
-    // (0 before bind()), through the same reading, routing and writing as a socket's, in order,
-    // on the calling thread. For requests no client library sends, and for fuzzing.
+    // (0 before bind()), each byte arriving as the server reads it, through the same reading,
+    // routing and writing as a socket's, in order, on the calling thread. For requests no client
+    // library sends, and for fuzzing.
     std::vector<Exchange> answer(std::string_view bytes);
 
 private:

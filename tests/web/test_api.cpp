@@ -1,5 +1,10 @@
 // The live bench's JSON API through HTTP: what the state says, what clicks and flight commands
 // do, how malformed and foreign requests are answered, and many clients at once.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -330,6 +335,108 @@ TEST(Api, OnlyThisServersHostAndOriginAreAnswered) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, k.status) << res->body;
     }
+}
+
+// Status and body of an answer as it went out (a 100 Continue before it passed over).
+std::pair<int, std::string> statusAndBody(const std::string& answer) {
+    size_t at = 0;
+    while (answer.compare(at, 9, "HTTP/1.1 ") == 0 && answer.compare(at + 9, 1, "1") == 0) at = answer.find("\r\n\r\n", at) + 4;
+    const size_t end = answer.find("\r\n\r\n", at);
+    if (answer.compare(at, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return {0, answer};
+    return {std::stoi(answer.substr(at + 9, 3)), answer.substr(end + 4)};
+}
+
+std::string postBytes(const std::string& host, const std::string& path, const std::string& body, const std::string& extra = "") {
+    return "POST " + path + " HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+}
+
+// Requests as bytes, some no client library would send: each is answered with its status and,
+// when refused, the server's JSON error; nothing of them moves the flight.
+TEST(Api, RequestsOfAnyBytesAreAnsweredWithTheirStatusAndTheErrorAsJson) {
+    Served s(builtInSetup(true));
+    const std::string host = s.host();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(s.port());
+    const std::string step = postBytes(host, "/api/flight", R"({"do": "step"})");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> statuses;
+    };
+    const std::vector<Case> cases = {
+        {"a path that is not UTF-8", "GET /api/gaug\x9b\xd3" "ehsi.png HTTP/1.1\r\n" + host + "\r\n", {404}},
+        {"an escaped path that is not UTF-8", "GET /api/%FFstate HTTP/1.1\r\n" + host + "\r\n", {404}},
+        {"a scale that is not UTF-8", "GET /api/panel.png?scale=1%FF HTTP/1.1\r\n" + host + "\r\n", {400}},
+        {"a gauge picture not UTF-8", "GET /api/gauge/%C0.png HTTP/1.1\r\n" + host + "\r\n", {404}},
+        {"an origin that is not UTF-8", postBytes(host, "/api/flight", R"({"do": "step"})", "Origin: http://\xff\r\n"), {403}},
+        {"a control that is not UTF-8", postBytes(host, "/api/click", "{\"control\": \"\xc3\"}"), {400}},
+        {"an entry that is not UTF-8", postBytes(host, "/api/action", "{\"action\": \"\xe2\x82\"}"), {400}},
+        {"a range of the state", "GET /api/state HTTP/1.1\r\n" + host + "Range: bytes=10-20\r\n\r\n", {200}},
+        {"a range past the end of the state", "GET /api/state HTTP/1.1\r\n" + host + "Range: bytes=900000-\r\n\r\n", {200}},
+        {"ranges of the info", "GET /api/info HTTP/1.1\r\n" + host + "Range: bytes=0-5,9-12\r\n\r\n", {200}},
+        {"a range of a refusal", "GET /api/nothing HTTP/1.1\r\n" + host + "Range: bytes=2-4\r\n\r\n", {404}},
+        {"a foreign origin's POST carrying a request in its body",
+         postBytes(host, "/api/flight", step, "Origin: http://bench.example\r\n"), {403}},
+        {"another host's POST carrying a request in its body",
+         postBytes("Host: bench.example\r\n", "/api/flight", step, "Origin: " + origin + "\r\n"), {403}},
+        {"another host's GET, then this one's", "GET /api/state HTTP/1.1\r\nHost: bench.example\r\n\r\nGET /api/click HTTP/1.1\r\n" + host + "\r\n",
+         {403, 405}},
+        {"requests one after another", "GET /api/nothing HTTP/1.1\r\n" + host + "\r\nGET /api/click HTTP/1.1\r\n" + host + "\r\n",
+         {404, 405}},
+        {"a request line that cannot be read", "GET /api/state HTTP/9\r\n", {400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto exchanges = s.answer(c.bytes);
+        std::vector<int> statuses;
+        for (const auto& e : exchanges) {
+            const auto [status, body] = statusAndBody(e.answer);
+            statuses.push_back(status);
+            const json parsed = json::parse(body, nullptr, /*allow_exceptions=*/false);
+            EXPECT_TRUE(parsed.is_object()) << "not the whole JSON body: " << e.answer.substr(0, 300);
+            if (status >= 400) {
+                EXPECT_FALSE(parsed.value("error", "").empty()) << body;
+                EXPECT_EQ(parsed.value("status", 0), status) << body;
+            }
+        }
+        EXPECT_EQ(statuses, c.statuses);
+    }
+    const json st = s.get("/api/state");
+    EXPECT_EQ(st["tick"], 0);
+    // A byte that is not UTF-8 goes out as U+FFFD.
+    const auto [status, body] = statusAndBody(s.answer("GET /api/x\xff HTTP/1.1\r\n" + host + "\r\n").at(0).answer);
+    EXPECT_EQ(json::parse(body)["error"], "no such path: /api/x\xef\xbf\xbd");
+}
+
+// The same through a socket, the body sent after the headers as a browser may: the body of a
+// refused request is not read as a request of its own.
+TEST(Api, TheBodyOfARefusedRequestIsNotAnotherRequest) {
+    Served s(builtInSetup(true));
+    const std::string step = postBytes(s.host(), "/api/flight", R"({"do": "step"})");
+    const std::string refused = postBytes(s.host(), "/api/flight", step, "Origin: http://bench.example\r\n");
+    const size_t bodyAt = refused.size() - step.size();
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(s.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(sock, refused.data(), bodyAt, 0), static_cast<ssize_t>(bodyAt));
+    std::this_thread::sleep_for(200ms);  // the headers read on their own
+    ASSERT_EQ(::send(sock, refused.data() + bodyAt, step.size(), 0), static_cast<ssize_t>(step.size()));
+    // What comes back within a second (the connection stays open).
+    const timeval wait{.tv_sec = 1, .tv_usec = 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<size_t>(n));
+    ::close(sock);
+    EXPECT_EQ(statusAndBody(received).first, 403) << received;
+    size_t answers = 0;
+    for (size_t at = received.find("HTTP/1.1 "); at != std::string::npos; at = received.find("HTTP/1.1 ", at + 1)) ++answers;
+    EXPECT_EQ(answers, 1u) << received;
+    EXPECT_EQ(s.get("/api/state")["tick"], 0);
 }
 
 TEST(Api, TheServedPageFetchesNothingFromElsewhere) {

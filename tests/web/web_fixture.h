@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,9 @@ public:
         if (res->status != 200) throw std::runtime_error("GET " + path + ": " + std::to_string(res->status) + " " + res->body);
         return json::parse(res->body);
     }
+    // The bytes of one connection answered in memory, as the server answers a socket's.
+    std::vector<bench::web::Server::Exchange> answer(const std::string& bytes) { return server_->answer(bytes); }
+    std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
     json post(const std::string& path, const json& body) const {
         auto c = client();
         auto res = c.Post(path.c_str(), body.dump(), "application/json");
