@@ -5,8 +5,8 @@
 //  - every request read gets an answer with a status line, its Content-Length the body's;
 //  - no answer is a 5xx: malformed requests are the client's fault, answered with a 4xx;
 //  - every 4xx carries the server's JSON error, {"error": what, "status": the status}, unless the
-//    body is left out for HEAD or cut to the range the request asked for; every 200 of the API
-//    is JSON, a picture a PNG;
+//    body is left out for HEAD or is a page file's, cut to the range the request asked for (a
+//    206); the API's answers are never cut, and every 200 of it is JSON, a picture a PNG;
 //  - after the input the bench still answers: GET /api/state is a 200 with the flight's state.
 //
 // The bench is built once, and its module files stay loaded for the whole run (libFuzzer counts a
@@ -192,17 +192,19 @@ void checkExchange(const bench::web::Server::Exchange& e) {
     const std::string about = what + " answered " + std::to_string(a.status);
     fuzz::expect(a.status >= 200 && a.status <= 599, about + ": not a status");
     fuzz::expect(a.status < 500, about + ": " + a.body.substr(0, 300));
-    const bool head = e.method == "HEAD";
+    const bool head = e.method == "HEAD" || (e.method.empty() && a.body.empty());  // a HEAD that could not be read
     if (!head) fuzz::expect(header(a, "content-length") == std::to_string(a.body.size()), about + ": Content-Length is not the body's");
     if (head) fuzz::expect(a.body.empty(), about + ": a body for HEAD");
+    const bool api = e.path.rfind("/api/", 0) == 0;
     const bool ranged = a.headers.count("content-range") || header(a, "content-type").rfind("multipart/byteranges", 0) == 0;
+    fuzz::expect(!(ranged && a.status == 200), about + " cut to a range: " + header(a, "content-range"));
+    fuzz::expect(!(ranged && api), about + ": an answer of the API cut to a range");
     if (head || ranged) return;
     std::string body = a.body;
     const std::string encoding = header(a, "content-encoding");
     if (encoding == "gzip") body = inflated(body);
     else if (encoding == "br") body = unbrotlied(body);
     else fuzz::expect(encoding.empty(), about + ": Content-Encoding " + encoding);
-    const bool api = e.path.rfind("/api/", 0) == 0;
     if (a.status >= 400) {
         fuzz::expect(header(a, "content-type") == "application/json", about + " as " + header(a, "content-type"));
         json error;
@@ -226,13 +228,15 @@ void checkExchange(const bench::web::Server::Exchange& e) {
     }
 }
 
-// The state answered, for telling whether the input changed the flight.
-std::string checkStillAnswers(bench::web::Server& server) {
+// The state answered, for telling whether the input changed the flight; `known` is a state
+// already found sound.
+std::string checkStillAnswers(bench::web::Server& server, const std::string& known) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
     const auto exchanges = server.answer("GET /api/state HTTP/1.1\r\n" + host + "\r\n");
     fuzz::expect(exchanges.size() == 1, "GET /api/state after the input: " + std::to_string(exchanges.size()) + " answers");
     const std::optional<Answer> a = readAnswer(exchanges[0].answer);
     fuzz::expect(a && a->status == 200, "GET /api/state after the input: " + exchanges[0].answer.substr(0, 300));
+    if (a->body == known) return a->body;
     json state;
     try {
         state = json::parse(a->body);
@@ -253,6 +257,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bench.reset(stateAfterInput);
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (const bench::web::Server::Exchange& e : bench.server->answer(bytes)) checkExchange(e);
-    stateAfterInput = checkStillAnswers(*bench.server);
+    stateAfterInput = checkStillAnswers(*bench.server, bench.stateAfterReset);
     return 0;
 }

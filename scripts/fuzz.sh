@@ -33,8 +33,8 @@ if ! cmake --build --preset linux32-fuzz --target fuzzers | { grep -vE '^\[[0-9]
     exit 1
 fi
 
-# Every harness the build made (the live bench's request handling joins as web_request_fuzzer:
-# a line in fuzz/CMakeLists.txt and a seed folder fuzz/corpus/web_request/).
+# Every harness the build made (a new one is a line in fuzz/CMakeLists.txt and a seed folder
+# fuzz/corpus/<name>/, as web_request_fuzzer, the live bench's request handling).
 harnesses=()
 for binary in "$build"/fuzz/*_fuzzer; do
     [ -x "$binary" ] && harnesses+=("$(basename "$binary" _fuzzer)")
