@@ -227,6 +227,17 @@ json flightRequest(LiveBench& bench, const json& body, double durationS) {
             {"speed", state["speed"]}};
 }
 
+// A path as the pattern httplib matches it against (a regular expression): "/api/panel.png"
+// is that path and not "/api/panel/png" as well.
+std::string exactly(const std::string& path) {
+    std::string pattern;
+    for (char c : path) {
+        if (c != '\0' && std::strchr(".^$|()[]{}*+?\\", c) != nullptr) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 // Only requests that name this server in their Host header are answered, and one other than GET
 // and HEAD from a page of another origin is refused: the 403 is made and true returned.
 bool refused(int serverPort, const httplib::Request& req, httplib::Response& res) {
@@ -347,11 +358,11 @@ void Server::routes() {
             res.set_header("Cache-Control", "no-cache");
             res.set_content(f.data, f.size, f.contentType);
         };
-        s.Get(path, guarded(serve));
+        s.Get(exactly(path), guarded(serve));
         if (path == "/index.html") s.Get("/", guarded(serve));
     }
 
-    s.Get("/favicon.ico", guarded([](const httplib::Request&, httplib::Response& res) { res.status = 204; }));
+    s.Get(exactly("/favicon.ico"), guarded([](const httplib::Request&, httplib::Response& res) { res.status = 204; }));
     s.Get("/api/info", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.info()); }));
     s.Get("/api/state", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.state()); }));
     s.Get("/api/history", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.history()); }));
@@ -360,7 +371,7 @@ void Server::routes() {
         res.set_header("Cache-Control", "no-store");
         res.set_content(png->data(), png->size(), "image/png");
     };
-    s.Get("/api/panel.png", guarded([picture](const httplib::Request& req, httplib::Response& res) { picture("", req, res); }));
+    s.Get(exactly("/api/panel.png"), guarded([picture](const httplib::Request& req, httplib::Response& res) { picture("", req, res); }));
     s.Get(R"(/api/gauge/([^/]+)\.png)", guarded([picture](const httplib::Request& req, httplib::Response& res) {
         picture(req.matches[1].str(), req, res);
     }));
@@ -381,7 +392,7 @@ void Server::routes() {
             sendError(res, 405, "", "this path takes POST");
         }));
     for (const char* path : {"/api/info", "/api/state", "/api/history", "/api/panel.png"})
-        s.Post(path, guarded([](const httplib::Request&, httplib::Response& res) {
+        s.Post(exactly(path), guarded([](const httplib::Request&, httplib::Response& res) {
             sendError(res, 405, "", "this path takes GET");
         }));
 }

@@ -384,6 +384,10 @@ TEST(Api, RequestsOfAnyBytesAreAnsweredWithTheirStatusAndTheErrorAsJson) {
         {"requests one after another", "GET /api/nothing HTTP/1.1\r\n" + host + "\r\nGET /api/click HTTP/1.1\r\n" + host + "\r\n",
          {404, 405}},
         {"a request line that cannot be read", "GET /api/state HTTP/9\r\n", {400}},
+        {"the picture's path with another character for its dot", "GET /api/panel/png HTTP/1.1\r\n" + host + "\r\n", {404}},
+        {"a page file's path likewise", "GET /app-js HTTP/1.1\r\n" + host + "\r\n", {404}},
+        {"the icon's path likewise", "GET /favicon_ico HTTP/1.1\r\n" + host + "\r\n", {404}},
+        {"a POST to the picture's path likewise", postBytes(host, "/api/panel_png", "{}"), {404}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
