@@ -1,6 +1,6 @@
 // The live bench's request handling on any bytes: the input is what a client sends on one
-// connection, requests one after another, read, routed and answered by httplib as from a socket
-// (without one) by the bench's server, over the built-in scenario's first minute flown with the
+// connection, requests one after another (the first eight answered), read, routed and answered
+// by httplib as from a socket (without one) by the bench's server, over the built-in scenario's first minute flown with the
 // built modules. Beyond "no sanitizer finding":
 //  - every request read gets an answer with a status line, its Content-Length the body's;
 //  - no answer is a 5xx: malformed requests are the client's fault, answered with a 4xx;
@@ -42,8 +42,10 @@ namespace {
 using nlohmann::json;
 
 // The flight is cut to its first minute, so that a seek or a restart stays cheap; the clicks of
-// the scenario's first half minute stay in it.
+// the scenario's first half minute stay in it. An input is at most so many requests (the
+// connection is closed after them), so that one of seeks alone stays well within the timeout.
 constexpr double kFlightS = 60.0;
+constexpr size_t kMaxRequests = 8;
 
 }  // namespace
 
@@ -256,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string stateAfterInput;
     bench.reset(stateAfterInput);
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const bench::web::Server::Exchange& e : bench.server->answer(bytes)) checkExchange(e);
+    for (const bench::web::Server::Exchange& e : bench.server->answer(bytes, kMaxRequests)) checkExchange(e);
     stateAfterInput = checkStillAnswers(*bench.server, bench.stateAfterReset);
     return 0;
 }

@@ -64,10 +64,10 @@ class ListeningServer : public httplib::Server {
 public:
     void lengthenQueue() { ::listen(svr_sock_, SOMAXCONN); }
 
-    std::vector<bench::web::Server::Exchange> answerInMemory(std::string_view bytes, int port) {
+    std::vector<bench::web::Server::Exchange> answerInMemory(std::string_view bytes, int port, size_t maxRequests) {
         MemoryStream stream(bytes, port);
         std::vector<bench::web::Server::Exchange> out;
-        for (size_t left = keep_alive_max_count_; left > 0 && stream.is_readable(); --left) {
+        for (size_t left = std::min(keep_alive_max_count_, maxRequests); left > 0 && stream.is_readable(); --left) {
             bench::web::Server::Exchange& e = out.emplace_back();
             stream.writeTo(&e.answer);
             bool closed = false;
@@ -281,8 +281,8 @@ int Server::bind(int port) {
 
 void Server::run() { http_->listen_after_bind(); }
 
-std::vector<Server::Exchange> Server::answer(std::string_view bytes) {
-    return static_cast<ListeningServer&>(*http_).answerInMemory(bytes, port_);
+std::vector<Server::Exchange> Server::answer(std::string_view bytes, size_t maxRequests) {
+    return static_cast<ListeningServer&>(*http_).answerInMemory(bytes, port_, maxRequests);
 }
 
 void Server::start() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -46,9 +47,10 @@ public:
     };
     // Answers the requests in `bytes` as if a client had sent them on one connection to port()
     // (0 before bind()), each byte arriving as the server reads it, through the same reading,
-    // routing and writing as a socket's, in order, on the calling thread. For requests no client
-    // library sends, and for fuzzing.
-    std::vector<Exchange> answer(std::string_view bytes);
+    // routing and writing as a socket's, in order, on the calling thread; the connection is
+    // closed after `maxRequests` answers as after the server's own keep-alive count. For
+    // requests no client library sends, and for fuzzing.
+    std::vector<Exchange> answer(std::string_view bytes, size_t maxRequests = SIZE_MAX);
 
 private:
     void routes();

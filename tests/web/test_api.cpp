@@ -407,6 +407,11 @@ TEST(Api, RequestsOfAnyBytesAreAnsweredWithTheirStatusAndTheErrorAsJson) {
     }
     const json st = s.get("/api/state");
     EXPECT_EQ(st["tick"], 0);
+    // A connection closed after two answers answers two, the second saying so.
+    const std::string info = "GET /api/info HTTP/1.1\r\n" + host + "\r\n";
+    const auto two = s.answer(info + info + info, 2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_NE(two[1].answer.find("\r\nConnection: close\r\n"), std::string::npos);
     // A byte that is not UTF-8 goes out as U+FFFD.
     const auto [status, body] = statusAndBody(s.answer("GET /api/x\xff HTTP/1.1\r\n" + host + "\r\n").at(0).answer);
     EXPECT_EQ(json::parse(body)["error"], "no such path: /api/x\xef\xbf\xbd");

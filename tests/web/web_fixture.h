@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,9 @@ public:
         return json::parse(res->body);
     }
     // The bytes of one connection answered in memory, as the server answers a socket's.
-    std::vector<bench::web::Server::Exchange> answer(const std::string& bytes) { return server_->answer(bytes); }
+    std::vector<bench::web::Server::Exchange> answer(const std::string& bytes, size_t maxRequests = SIZE_MAX) {
+        return server_->answer(bytes, maxRequests);
+    }
     std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
     json post(const std::string& path, const json& body) const {
         auto c = client();
