@@ -853,6 +853,11 @@ json LiveBench::history() const {
     return {{"timeS", t}, {"deviation", dev}, {"glideslope", gs}, {"rangeNm", range}};
 }
 
+size_t LiveBench::cachedPictures() {
+    std::lock_guard renderLock(renderMutex_);
+    return pictures_.size();
+}
+
 std::shared_ptr<const std::string> LiveBench::picturePng(const std::string& label, double scale) {
     if (!(scale >= kMinPictureScale && scale <= kMaxPictureScale))
         throw ApiError(400, "scale", "scale must lie between 0.25 and 4");
@@ -905,6 +910,10 @@ std::shared_ptr<const std::string> LiveBench::picturePng(const std::string& labe
     const int w = std::max(1, static_cast<int>(std::lround(widthPx * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(heightPx * scale)));
     auto png = std::make_shared<const std::string>(pngBytes(renderPanel(w, h, panelItems)));
+    // Only pictures of this moment are worth keeping, and of those a few: a client asking for ever
+    // other scales of a paused flight does not fill the memory.
+    std::erase_if(pictures_, [version](const auto& entry) { return entry.second.version != version; });
+    if (pictures_.size() >= kMaxCachedPictures) pictures_.clear();
     pictures_[key] = CachedPicture{.version = version, .png = png};
     return png;
 }

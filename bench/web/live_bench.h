@@ -49,6 +49,8 @@ constexpr double kMinSpeed = 1.0;
 constexpr double kMaxSpeed = 64.0;
 constexpr double kMinPictureScale = 0.25;
 constexpr double kMaxPictureScale = 4.0;
+// Pictures of the present moment kept for the next request of the same gauge and scale.
+constexpr size_t kMaxCachedPictures = 16;
 constexpr int kMaxRepeat = 360;
 
 struct LiveSetup {
@@ -83,6 +85,8 @@ public:
 
     // The panel (empty gauge name) or one gauge as PNG bytes, drawn at `scale`.
     std::shared_ptr<const std::string> picturePng(const std::string& gaugeLabel, double scale);
+    // How many drawn pictures are kept for requests to come (at most kMaxCachedPictures).
+    size_t cachedPictures();
 
     // A click of a named control or at a face point, `repeat` times; answers with the key events
     // the gauge sent. Throws ApiError 400 for a gauge or control the panel does not have.

@@ -196,6 +196,25 @@ TEST(Api, APictureLargerThanTheLargestComesAtTheLargestSize) {
     EXPECT_EQ(pngSize(wide->body), std::make_pair(uint32_t(bench::scenario::kMaxPanelSidePx), 64u));
 }
 
+// A client asking a paused flight for picture after picture at other scales: each is drawn, the
+// same one again comes from the cache, and the cache stays small.
+TEST(Api, PicturesAtEverOtherScalesAreNotAllKept) {
+    Served s(builtInSetup(true));
+    auto c = s.client();
+    for (int hundredths = 25; hundredths <= 125; ++hundredths) {
+        const std::string path = "/api/gauge/Tovrel.png?scale=" + std::to_string(hundredths / 100.0);
+        auto res = c.Get(path.c_str());
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << path;
+    }
+    EXPECT_LE(s.bench().cachedPictures(), bench::web::kMaxCachedPictures);
+    auto first = c.Get("/api/gauge/Tovrel.png?scale=1.25");
+    auto again = c.Get("/api/gauge/Tovrel.png?scale=1.25");
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(first->body, again->body);
+    EXPECT_GE(s.bench().cachedPictures(), 1u);
+}
+
 struct Refusal {
     const char* what;
     const char* method;
