@@ -191,8 +191,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 registerBlock(bench::kFsGpsBlockName, block(in, keep, sizeof(bench::FsGpsDataBlock), 0));
                 break;
             case 4: {  // a block under another name, of any size
+                // A name that happens to be one the gauges know is that block, in its owner's
+                // layout: its owner, not the gauge, decides its size.
                 const std::string name = in.ConsumeRandomLengthString(20);
-                registerBlock(name, block(in, keep, 0, 0));
+                if (name == bench::kRxpGpsBlockName)
+                    registerBlock(name, block(in, keep, sizeof(bench::RxpGpsDataBlock), offsetof(bench::RxpGpsDataBlock, waypointName)));
+                else if (name == bench::kFsGpsBlockName)
+                    registerBlock(name, block(in, keep, sizeof(bench::FsGpsDataBlock), 0));
+                else
+                    registerBlock(name, block(in, keep, 0, 0));
                 break;
             }
             case 5:
