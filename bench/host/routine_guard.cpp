@@ -217,29 +217,39 @@ void sendToResume(CONTEXT& context) {
     context.EFlags &= ~(kDirectionFlag | kTrapFlag);  // compiled code expects the direction flag clear
 }
 
-bool isCrash(DWORD code) {
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION:
-        case EXCEPTION_IN_PAGE_ERROR:
-        case EXCEPTION_STACK_OVERFLOW:
-        case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        case EXCEPTION_INT_OVERFLOW:
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        case EXCEPTION_FLT_INVALID_OPERATION:
-        case EXCEPTION_FLT_OVERFLOW:
-        case EXCEPTION_FLT_UNDERFLOW:
-        case EXCEPTION_FLT_INEXACT_RESULT:
-        case EXCEPTION_FLT_DENORMAL_OPERAND:
-        case EXCEPTION_FLT_STACK_CHECK:
-        case EXCEPTION_ILLEGAL_INSTRUCTION:
-        case EXCEPTION_PRIV_INSTRUCTION:
-        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-        case EXCEPTION_DATATYPE_MISALIGNMENT:
-            return true;
-        default:
-            return false;  // C++ exceptions, debug output, thread names, ...: not ours to take
-    }
+// The hardware faults a guarded routine may cause, and what each means; every other exception
+// (a C++ exception, debug output, a thread's name, ...) is not the guard's to take.
+struct CrashKind {
+    DWORD code;
+    const char* meaning;
+};
+constexpr const char* kArithmetic = "an arithmetic fault such as a division by zero";
+constexpr CrashKind kCrashKinds[] = {
+    {EXCEPTION_ACCESS_VIOLATION,       "it touched memory it may not"},
+    {EXCEPTION_IN_PAGE_ERROR,          "memory it touched could not be read in"},
+    {EXCEPTION_STACK_OVERFLOW,         "it ran out of stack"},
+    {EXCEPTION_INT_DIVIDE_BY_ZERO,     kArithmetic},
+    {EXCEPTION_INT_OVERFLOW,           kArithmetic},
+    {EXCEPTION_FLT_DIVIDE_BY_ZERO,     kArithmetic},
+    {EXCEPTION_FLT_INVALID_OPERATION,  kArithmetic},
+    {EXCEPTION_FLT_OVERFLOW,           kArithmetic},
+    {EXCEPTION_FLT_UNDERFLOW,          kArithmetic},
+    {EXCEPTION_FLT_INEXACT_RESULT,     kArithmetic},
+    {EXCEPTION_FLT_DENORMAL_OPERAND,   kArithmetic},
+    {EXCEPTION_FLT_STACK_CHECK,        kArithmetic},
+    {EXCEPTION_ILLEGAL_INSTRUCTION,    "an illegal instruction"},
+    {EXCEPTION_PRIV_INSTRUCTION,       "an illegal instruction"},
+    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED,  "it went past an array's bounds"},
+    {EXCEPTION_DATATYPE_MISALIGNMENT,  "it touched misaligned data"},
+};
+
+const CrashKind* crashKind(DWORD code) {
+    for (const CrashKind& kind : kCrashKinds)
+        if (kind.code == code) return &kind;
+    return nullptr;
 }
+
+bool isCrash(DWORD code) { return crashKind(code) != nullptr; }
 
 // First in line for every exception of the process; takes only a crash of the guarded thread
 // while a guarded call runs, and resumes it at resumeAtStart. It comes before any SEH handler,
@@ -307,24 +317,8 @@ std::string exceptionText(DWORD code, const void* address) {
     char where[64];
     std::snprintf(where, sizeof where, "(exception 0x%08lX at 0x%08X)", static_cast<unsigned long>(code),
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION: return std::string("crashed: it touched memory it may not ") + where;
-        case EXCEPTION_IN_PAGE_ERROR: return std::string("crashed: memory it touched could not be read in ") + where;
-        case EXCEPTION_STACK_OVERFLOW: return std::string("crashed: it ran out of stack ") + where;
-        case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        case EXCEPTION_INT_OVERFLOW:
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        case EXCEPTION_FLT_INVALID_OPERATION:
-        case EXCEPTION_FLT_OVERFLOW:
-        case EXCEPTION_FLT_UNDERFLOW:
-        case EXCEPTION_FLT_INEXACT_RESULT:
-        case EXCEPTION_FLT_DENORMAL_OPERAND:
-        case EXCEPTION_FLT_STACK_CHECK:
-            return std::string("crashed: an arithmetic fault such as a division by zero ") + where;
-        case EXCEPTION_ILLEGAL_INSTRUCTION:
-        case EXCEPTION_PRIV_INSTRUCTION: return std::string("crashed: an illegal instruction ") + where;
-        default: return std::string("crashed ") + where;
-    }
+    const CrashKind* kind = crashKind(code);
+    return std::string("crashed: ") + (kind ? std::string(kind->meaning) + " " : "") + where;
 }
 
 }  // namespace
