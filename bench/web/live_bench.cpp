@@ -317,6 +317,14 @@ void LiveBench::rebuild(uint64_t toTick) {
     while (flight_->ticks() < toTick && !player_->atEnd(*flight_)) flyTick();
 }
 
+void LiveBench::reportEvent(json report) {
+    // The newest few: a client scheduling failing entries for hours does not grow every state.
+    const auto isEvent = [](const json& r) { return r["module"] == ""; };
+    if (std::count_if(moduleReports_.begin(), moduleReports_.end(), isEvent) >= static_cast<std::ptrdiff_t>(kMaxEventReports))
+        moduleReports_.erase(std::find_if(moduleReports_.begin(), moduleReports_.end(), isEvent));
+    moduleReports_.push_back(std::move(report));
+}
+
 void LiveBench::flyTick() {
     flight_->step();
     const uint64_t now = flight_->ticks();
@@ -326,8 +334,7 @@ void LiveBench::flyTick() {
         try {
             carryOut(*flight_, setup_.scenario, entry);
         } catch (const std::exception& e) {
-            moduleReports_.push_back({{"module", ""}, {"status", "action failed"}, {"message", e.what()},
-                                      {"atS", flight_->timeSeconds()}});
+            reportEvent({{"module", ""}, {"status", "action failed"}, {"message", e.what()}, {"atS", flight_->timeSeconds()}});
         }
     }
     player_->playTick(*flight_, *observer_);
@@ -382,8 +389,8 @@ void LiveBench::loop() {
                 seeksDone_ = seekId_;
                 seekDone_.notify_all();
             }
-            moduleReports_.push_back({{"module", ""}, {"status", "flight stopped"}, {"message", e.what()},
-                                      {"atS", flight_ ? flight_->timeSeconds() : 0.0}});
+            reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", e.what()},
+                         {"atS", flight_ ? flight_->timeSeconds() : 0.0}});
         }
     }
 }

@@ -51,6 +51,8 @@ constexpr double kMinPictureScale = 0.25;
 constexpr double kMaxPictureScale = 4.0;
 // Pictures of the present moment kept for the next request of the same gauge and scale.
 constexpr size_t kMaxCachedPictures = 16;
+// Failed entries and stops the state reports, the newest kept.
+constexpr size_t kMaxEventReports = 50;
 constexpr int kMaxRepeat = 360;
 
 struct LiveSetup {
@@ -122,6 +124,7 @@ private:
     void rebase();                        // real-time pacing starts again from now
     void afterInput();                    // passes while paused, so the pictures show an input
     void checkModules();
+    void reportEvent(nlohmann::json report);  // an entry that failed, the flight stopped: kept among the newest
     void reloadModules(const std::vector<std::string>& changed);
     std::shared_ptr<Generation> snapshotModules(std::string* failure);
     scenario::PanelGauge& gaugeByLabel(const std::string& label);

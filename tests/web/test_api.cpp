@@ -321,6 +321,24 @@ TEST(Api, ActionsChangeTheWorldNowOrAtTheirTime) {
     EXPECT_TRUE(st["pending"].empty());
 }
 
+// Entries that fail when their time comes are reported, the newest of them: a client scheduling
+// failing entries for hours does not make every state answer longer.
+TEST(Api, FailedEntriesAreReportedTheNewestKept) {
+    Served s(builtInSetup(true));
+    const int entries = static_cast<int>(bench::web::kMaxEventReports) + 10;
+    for (int i = 0; i < entries; ++i)
+        s.post("/api/action", {{"at", "0:01"}, {"action", "direct"}, {"fix", "NOSUCH" + std::to_string(i)}});
+    for (int i = 0; i < 18; ++i) s.post("/api/flight", {{"do", "step"}});
+    const json st = s.get("/api/state");
+    std::vector<std::string> failed;
+    for (const json& r : st["modules"])
+        if (r["status"] == "action failed") failed.push_back(r["message"]);
+    ASSERT_EQ(failed.size(), bench::web::kMaxEventReports) << st["modules"].dump();
+    EXPECT_NE(failed.back().find("NOSUCH" + std::to_string(entries - 1)), std::string::npos) << failed.back();
+    EXPECT_NE(failed.front().find("NOSUCH10"), std::string::npos) << failed.front();
+    EXPECT_EQ(st["modules"].size(), failed.size() + 2) << "and one line for each module";
+}
+
 TEST(Api, OnlyThisServersHostAndOriginAreAnswered) {
     Served s(builtInSetup(true));
     const std::string port = std::to_string(s.port());
