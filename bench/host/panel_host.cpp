@@ -395,12 +395,12 @@ void PanelHost::describe(ELEMENT_HEADER* element, int index, ElementState& state
             if (!state.buffer.empty()) {
                 const size_t limit = e->maxChars + 1u;
                 const size_t length = strnlen(state.buffer.data(), limit);
-                if (length == limit || !state.buffer.guardIntact()) {
+                // The NUL's own byte overwritten; a write past it faults on the guard page.
+                if (length == limit) {
                     f.textOverrun = true;
                     const std::string gauge = element->gauge && element->gauge->name ? element->gauge->name : "?";
                     if (problems_.size() < kMaxProblems) problems_.push_back("element " + std::to_string(index) + " of " + gauge +
                                         " wrote past its " + std::to_string(e->maxChars) + " characters");
-                    state.buffer.resetGuard();
                     state.buffer.data()[e->maxChars] = '\0';
                 }
                 f.text.assign(state.buffer.data(), std::min(length, static_cast<size_t>(e->maxChars)));

@@ -77,10 +77,6 @@ void TextBuffer::allocate(size_t bytes) {
     data_[0] = '\0';
 }
 
-bool TextBuffer::guardIntact() const { return true; }
-
-void TextBuffer::resetGuard() {}
-
 bool TextBuffer::guards(const void* address) const {
     const auto* at = static_cast<const char*>(address);
     return guardPage_ && at >= guardPage_ && at < guardPage_ + pageBytes_;

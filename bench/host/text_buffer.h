@@ -20,10 +20,6 @@ public:
     const char* data() const { return data_; }
     size_t size() const { return bytes_; }
 
-    // Whether what lies after the buffer is as it was, and putting it back after an overrun:
-    // always, and nothing to do, with a guard page that no write gets into.
-    bool guardIntact() const;
-    void resetGuard();
     // Whether a faulting address lies in the guard page after this buffer.
     bool guards(const void* address) const;
 
