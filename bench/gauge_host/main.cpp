@@ -23,6 +23,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -128,13 +129,30 @@ std::string nativePath(const std::string& unixPath) {
 int protocolIn = -1;
 int protocolOut = -1;
 
+// The next request of a flight comes within microseconds of a reply: the child looks for it this
+// long before it sleeps, so that an exchange per tick costs no wake-up of a sleeping process.
+constexpr uint64_t kSpinBeforeSleepUs = 300;
+
+uint64_t nowUs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
+
 bool readSome(uint8_t* into, size_t size, size_t& got) {
+    const uint64_t spinUntil = nowUs() + kSpinBeforeSleepUs;
     for (;;) {
         const ssize_t n = ::read(protocolIn, into, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got = static_cast<size_t>(n);
-        return true;
+        if (n > 0) {
+            got = static_cast<size_t>(n);
+            return true;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return false;
+        // Looked at without the pipe's lock, which the bench's write takes.
+        pollfd p{protocolIn, POLLIN, 0};
+        while (poll(&p, 1, 0) == 0 && nowUs() < spinUntil) {
+        }
+        if (p.revents == 0) poll(&p, 1, -1);
     }
 }
 
@@ -173,6 +191,7 @@ void startThread(void (*body)()) {
 
 void takeStandardStreams() {
     protocolIn = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    fcntl(protocolIn, F_SETFL, fcntl(protocolIn, F_GETFL) | O_NONBLOCK);
     protocolOut = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -200,6 +219,7 @@ struct LoadedModule {
 };
 std::vector<LoadedModule> modules;
 std::vector<GaugeInstance*> gauges;
+std::vector<Frame> framesSent;  // by gauge: the last frame the bench has of it
 size_t problemsSent = 0;
 
 // Named blocks: one buffer per name for the whole run (a module may keep the address), and the
@@ -442,6 +462,7 @@ void place(Reader& r) {
     try {
         GaugeInstance& gauge = host->place(*m->file, name);
         gauges.push_back(&gauge);
+        framesSent.emplace_back();
         Writer w(static_cast<uint8_t>(Reply::Placed));
         w.u32(static_cast<uint32_t>(gauges.size() - 1));
         writeEffectsNow(w);
@@ -455,15 +476,15 @@ void place(Reader& r) {
 
 void pass(Reader& r) {
     const uint32_t n = r.u32();
-    std::vector<GaugeInstance*> which;
+    std::vector<uint32_t> which;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t g = r.u32();
         if (g >= gauges.size()) return replyError("no gauge " + std::to_string(g) + " is placed");
-        which.push_back(gauges[g]);
+        which.push_back(g);
     }
     Writer w(static_cast<uint8_t>(Reply::Passed));
     w.u32(n);
-    for (GaugeInstance* g : which) w(host->pass(*g));
+    for (uint32_t g : which) writeFrameChange(w, host->pass(*gauges[g]), framesSent[g]);
     writeEffectsNow(w);
     sendReply(w);
 }

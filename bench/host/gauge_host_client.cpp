@@ -34,6 +34,9 @@ constexpr double kReplyGraceS = 10.0;
 constexpr double kQuitTimeoutS = 10.0;
 constexpr size_t kLengthBytes = 4;
 constexpr size_t kReadChunkBytes = 64 * 1024;
+// A reply to a pass comes within microseconds: the bench looks for it this long before it sleeps
+// in poll, so that an exchange per tick costs no wake-up of a sleeping thread.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(300);
 
 std::string signalText(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -115,6 +118,7 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     close(out[1]);
     toChild_ = in[1];
     fromChild_ = out[0];
+    fcntl(fromChild_, F_SETFL, fcntl(fromChild_, F_GETFL) | O_NONBLOCK);
     if (spawned != 0) {
         pid_ = -1;
         close(toChild_);
@@ -226,6 +230,7 @@ void GaugeHostClient::send(const std::vector<uint8_t>& bytes, const std::string&
 Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
     if (!failure_.empty()) throw GaugeHostError(failure_);
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutS);
+    const auto spinUntil = Clock::now() + kSpinBeforeSleep;
     // What the child wrote is read in chunks: a reply's header and payload usually in one.
     auto readExactly = [&](uint8_t* into, size_t size) {
         for (size_t at = 0; at < size;) {
@@ -236,7 +241,23 @@ Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
                 at += n;
                 continue;
             }
-            const double leftS = std::chrono::duration<double>(deadline - Clock::now()).count();
+            if (inBuffer_.empty()) inBuffer_.resize(kReadChunkBytes);
+            const ssize_t n = ::read(fromChild_, inBuffer_.data(), inBuffer_.size());
+            if (n > 0) {
+                inStart_ = 0;
+                inEnd_ = static_cast<size_t>(n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) childEnded(doing);
+            const auto now = Clock::now();
+            if (now < spinUntil) {
+                // Looked at without the pipe's lock, which the child's write takes.
+                pollfd p{fromChild_, POLLIN, 0};
+                while (poll(&p, 1, 0) == 0 && Clock::now() < spinUntil) {
+                }
+                continue;
+            }
+            const double leftS = std::chrono::duration<double>(deadline - now).count();
             if (leftS <= 0) {
                 std::ostringstream s;
                 s << "the gauge host process (" << command_ << ") did not answer within " << timeoutS << " s during " << doing;
@@ -245,13 +266,6 @@ Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
             pollfd p{fromChild_, POLLIN, 0};
             const int ready = poll(&p, 1, static_cast<int>(std::ceil(std::min(leftS, 1.0) * 1000.0)));
             if (ready < 0 && errno != EINTR) fail(std::string("waiting for the gauge host process: ") + std::strerror(errno));
-            if (ready <= 0) continue;
-            if (inBuffer_.empty()) inBuffer_.resize(kReadChunkBytes);
-            const ssize_t n = ::read(fromChild_, inBuffer_.data(), inBuffer_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) childEnded(doing);
-            inStart_ = 0;
-            inEnd_ = static_cast<size_t>(n);
         }
     };
     uint8_t head[kLengthBytes + 1];
@@ -370,7 +384,7 @@ void GaugeHostClient::pass(const std::vector<uint32_t>& gauges, const std::vecto
     try {
         const uint32_t n = r.u32();
         if (n != frames.size()) throw ProtocolError("it sent " + std::to_string(n) + " frames");
-        for (Frame* frame : frames) r(*frame);
+        for (Frame* frame : frames) readFrameChange(r, *frame);
         r(effects);
         r.expectEnd();
     } catch (const ProtocolError& e) {

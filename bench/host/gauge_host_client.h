@@ -45,7 +45,8 @@ public:
     // Throws ModuleError for a file the child refuses (its message names the file as given here).
     Loaded load(const std::filesystem::path& file, gauge_host::Effects& effects);
     uint32_t place(uint32_t module, const std::string& gaugeName, gauge_host::Effects& effects);
-    // One pass of each gauge, in order; frames[i] receives gauge i's frame.
+    // One pass of each gauge, in order; frames[i] is gauge i's frame as the pass before left it (the
+    // reply says what changed).
     void pass(const std::vector<uint32_t>& gauges, const std::vector<Frame*>& frames, gauge_host::Effects& effects);
     ClickResult click(uint32_t gauge, int32_t x, int32_t y, uint32_t bits, gauge_host::Effects& effects);
     std::vector<int32_t> bitmapIds(uint32_t module);

@@ -18,6 +18,7 @@
 //   Load    path                       -> Loaded (module number, version word, gauges) | Error
 //   Place   module, gauge name         -> Placed (gauge number) + effects | Error | Fault
 //   Pass    gauge numbers              -> Passed (one frame per gauge) + effects | Fault
+//           (a frame as a change of the last one sent for that gauge: its elements that changed)
 //   Click   gauge, x, y, event bits    -> Clicked (area, result) + effects | Fault
 //   BitmapIds module                   -> BitmapIds (ids)
 //   Bitmap  module, id                 -> Bitmap (the resource's bytes, empty when none)
@@ -25,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -125,13 +127,16 @@ class Writer {
 public:
     explicit Writer(uint8_t type);
     void u8(uint8_t v) { bytes_.push_back(v); }
-    void u32(uint32_t v);
+    void u32(uint32_t v) { append(&v, sizeof v); }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void u64(uint64_t v);
-    void f64(double v);
-    void f32(float v);
-    void text(const std::string& v);
-    void run(const void* data, size_t size);
+    void u64(uint64_t v) { append(&v, sizeof v); }
+    void f64(double v) { append(&v, sizeof v); }  // the IEEE bits, as both ends hold them
+    void f32(float v) { append(&v, sizeof v); }
+    void text(const std::string& v) { run(v.data(), v.size()); }
+    void run(const void* data, size_t size) {
+        u32(static_cast<uint32_t>(size));
+        append(data, size);
+    }
 
     // Fields in turn, by their types (a record by its field list).
     template <class... T>
@@ -142,6 +147,10 @@ public:
     const std::vector<uint8_t>& message();
 
 private:
+    void append(const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), p, p + size);
+    }
     void put(uint8_t v) { u8(v); }
     void put(bool v) { u8(v ? 1 : 0); }
     void put(int32_t v) { i32(v); }
@@ -167,12 +176,12 @@ class Reader {
 public:
     Reader(uint8_t type, std::vector<uint8_t> payload) : type_(type), payload_(std::move(payload)) {}
     uint8_t type() const { return type_; }
-    uint8_t u8();
-    uint32_t u32();
+    uint8_t u8() { return *take(1); }
+    uint32_t u32() { return read<uint32_t>(); }
     int32_t i32() { return static_cast<int32_t>(u32()); }
-    uint64_t u64();
-    double f64();
-    float f32();
+    uint64_t u64() { return read<uint64_t>(); }
+    double f64() { return read<double>(); }
+    float f32() { return read<float>(); }
     std::string text();
     std::vector<uint8_t> run();
     bool atEnd() const { return at_ == payload_.size(); }
@@ -204,7 +213,19 @@ private:
     void get(T& record) requires std::is_class_v<T> {
         fields(*this, record);
     }
-    const uint8_t* take(size_t n);
+    const uint8_t* take(size_t n) {
+        if (n > payload_.size() - at_) endsEarly();
+        const uint8_t* p = payload_.data() + at_;
+        at_ += n;
+        return p;
+    }
+    template <class T>
+    T read() {
+        T v;
+        std::memcpy(&v, take(sizeof v), sizeof v);
+        return v;
+    }
+    [[noreturn]] void endsEarly() const;
     uint8_t type_;
     std::vector<uint8_t> payload_;
     size_t at_ = 0;
@@ -212,5 +233,9 @@ private:
 
 void writeState(Writer& w, const StateUpdate& state);
 StateUpdate readState(Reader& r);
+// A frame as the change from `sent`, the last one sent for its gauge (empty at first), which
+// becomes `frame`; the reader applies it to its copy of that last frame.
+void writeFrameChange(Writer& w, const Frame& frame, Frame& sent);
+void readFrameChange(Reader& r, Frame& frame);
 
 }  // namespace bench::gauge_host
