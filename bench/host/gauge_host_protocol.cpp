@@ -1,7 +1,15 @@
 #include "gauge_host_protocol.h"
 
 #include <bit>
+#include <chrono>
 #include <cstring>
+
+#if !defined(_WIN32)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace bench::gauge_host {
 
@@ -151,6 +159,45 @@ StateUpdate readState(Reader& r) {
     }
     return state;
 }
+
+// ---- the shared channels ---------------------------------------------------------------------
+
+#if !defined(_WIN32)
+
+void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size_t size) {
+    std::memcpy(channel.data, data, size);
+    channel.bytes = static_cast<uint32_t>(size);
+    channel.sequence.store(++sent);
+    // Between processes: no FUTEX_PRIVATE_FLAG.
+    if (channel.sleeping.load())
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&channel.sequence), FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
+bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs) {
+    const auto newer = [&] {
+        const uint32_t sequence = channel.sequence.load(std::memory_order_acquire);
+        if (sequence == seen) return false;
+        seen = sequence;
+        return true;
+    };
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs);
+    for (unsigned turn = 0;; ++turn) {
+        if (newer()) return true;
+        if (turn % 16 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;
+    }
+    if (sleepMs <= 0) return false;
+    channel.sleeping.store(1);
+    bool found = newer();
+    if (!found) {
+        const timespec limit{sleepMs / 1000, (sleepMs % 1000) * 1000000L};
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&channel.sequence), FUTEX_WAIT, seen, &limit, nullptr, 0);
+        found = newer();
+    }
+    channel.sleeping.store(0);
+    return found;
+}
+
+#endif
 
 // ---- frames ------------------------------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 //   Quit                               -> Bye (after the kill and deinit routines) | Fault
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -43,6 +44,32 @@ namespace bench::gauge_host {
 constexpr uint32_t kProtocolVersion = 2;
 constexpr char kGreeting[4] = {'G', 'H', 'S', 'T'};
 constexpr uint32_t kMaxMessageBytes = 64u << 20;
+
+// The Linux gauge host may also take its messages through shared memory (--shared-memory FD), so
+// that an exchange at every tick costs no system call: the same messages, byte for byte, placed in
+// one channel each way; each side looks for the other's a moment, then sleeps on the pipe. What
+// does not fit a channel, and every Fault, goes over the pipe; the pipe stays the one sign that
+// the child has gone.
+constexpr size_t kChannelBytes = 1u << 20;
+struct SharedChannel {
+    std::atomic<uint32_t> sequence;  // one more for each batch of messages placed
+    std::atomic<uint32_t> sleeping;  // the reader sleeps on `sequence` and is to be woken
+    uint32_t bytes;
+    uint8_t data[kChannelBytes];
+};
+struct SharedRegion {
+    SharedChannel toChild;
+    SharedChannel toBench;
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the channels are shared between processes");
+
+#if !defined(_WIN32)
+// Places a batch of `size` bytes (one or more messages) and wakes a reader that sleeps.
+void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size_t size);
+// Whether a batch newer than `seen` is there, looking for it `spinUs` microseconds and then
+// sleeping at most `sleepMs` milliseconds; `seen` becomes its sequence.
+bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs);
+#endif
 
 enum class Request : uint8_t { State = 1, Load, Place, Pass, Click, BitmapIds, Bitmap, Quit };
 enum class Reply : uint8_t { Hello = 100, Loaded, Placed, Passed, Clicked, BitmapIds, Bitmap, Bye, Error, Fault };
