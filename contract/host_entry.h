@@ -71,7 +71,7 @@ Result PANEL_STDCALL hostEntryOf(Args... args) {
         leaveModule(outerHost);
     } else if constexpr (std::is_floating_point_v<Result>) {
         // Stored, so that the caller gets a double, never a value beyond a double's range that
-        // the x87 register could still hold.
+        // the x87 register could still hold. (Loading it again is exact at any precision.)
         volatile Result result = routine(args...);
         leaveModule(outerHost);
         return result;
