@@ -347,7 +347,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     const OutputFolder folder = checkOutputFolder(outDir, a.force, a.images);
 
     const std::unique_ptr<Flight> flying =
-        makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s, PanelOptions{.gaugeHost = {}, .callTimeoutS = a.callbackTimeoutS});
+        makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s, PanelOptions{.gaugeHost = {}, .callTimeoutS = a.callbackTimeoutS, .inProcess = {}});
     Flight& flight = *flying;
     for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
     if (const std::string note = skippedLinesNote(flight.world().navData()); !note.empty()) out << "warning: " << note << "\n";
