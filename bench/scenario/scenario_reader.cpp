@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bench/scenario/input_file.h"
+#include "bench/files/input_file.h"
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario.h"
 #include "bench/sim/units.h"
@@ -429,12 +429,13 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
 }
 
 Scenario readScenario(const std::filesystem::path& file) {
-    if (auto why = notAnInputFile(file)) throw ScenarioError(file.string() + ": cannot be read: " + *why);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ScenarioError(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), file.string(), file.parent_path());
+    std::string text;
+    try {
+        text = readInputFile(file, kScenarioFile);
+    } catch (const InputFileError& e) {
+        throw ScenarioError(e.what());
+    }
+    return parseScenario(text, file.string(), file.parent_path());
 }
 
 }  // namespace bench::scenario
