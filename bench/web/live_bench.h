@@ -6,6 +6,10 @@
 // Every call is safe from any thread: the flight and everything it owns sit behind one lock,
 // which the loop holds only while it flies a few ticks and each call only for its own work.
 // Pictures are drawn outside that lock from copies of the gauges' frames.
+//
+// The class's rooms: flight_loop.cpp (the flight, real time, seek), live_bench.cpp (clicks and
+// entries), module_watcher.cpp (copies of the module files, reload), api_views.cpp (the JSON
+// views) and picture_cache.cpp (pictures drawn and kept).
 #pragma once
 
 #include <chrono>
@@ -24,12 +28,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/render/bitmap_source.h"
 #include "bench/scenario/panel_cfg.h"
 #include "bench/scenario/scenario.h"
 #include "bench/scenario/timeline.h"
+#include "bench/web/picture_cache.h"
 
 namespace bench::web {
+
+struct ModuleGeneration;
+class ModuleSnapshots;
+class ModuleWatcher;
 
 // A request the bench cannot carry out: the HTTP status, the field at fault ("" for the whole
 // request) and what is wrong.
@@ -49,11 +57,11 @@ constexpr double kMinSpeed = 1.0;
 constexpr double kMaxSpeed = 64.0;
 constexpr double kMinPictureScale = 0.25;
 constexpr double kMaxPictureScale = 4.0;
-// Pictures of the present moment kept for the next request of the same gauge and scale.
-constexpr size_t kMaxCachedPictures = 16;
 // Failed entries and stops the state reports, the newest kept.
 constexpr size_t kMaxEventReports = 50;
 constexpr int kMaxRepeat = 360;
+// Key events kept for the state to show.
+constexpr size_t kKeyLogLength = 200;
 
 struct LiveSetup {
     scenario::Scenario scenario;
@@ -113,9 +121,6 @@ public:
     double durationS() const { return setup_.scenario.durationS; }
 
 private:
-    struct Generation;        // the module files one flight was loaded from, and their bitmaps
-    class Watcher;
-
     void loop();
     void loopOnce(std::unique_lock<std::mutex>& lock);
     void flyTick();                       // the next tick (the world on, entries, passes)
@@ -126,7 +131,6 @@ private:
     void checkModules();
     void reportEvent(nlohmann::json report);  // an entry that failed, the flight stopped: kept among the newest
     void reloadModules(const std::vector<std::string>& changed);
-    std::shared_ptr<Generation> snapshotModules(std::string* failure);
     scenario::PanelGauge& gaugeByLabel(const std::string& label);
     nlohmann::json clickLocked(scenario::PanelGauge& gauge, int x, int y, uint32_t bits, int repeat,
                                const std::string& control);
@@ -135,12 +139,12 @@ private:
     LiveSetup setup_;
     sim::WorldSetup worldSetup_;  // with its navigation data read once
     std::filesystem::path snapshotRoot_;
-    int generationCount_ = 0;
+    std::unique_ptr<ModuleSnapshots> snapshots_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable seekDone_;
-    std::shared_ptr<Generation> generation_;
+    std::shared_ptr<ModuleGeneration> generation_;
     std::unique_ptr<scenario::Flight> flight_;
     std::unique_ptr<scenario::TimelinePlayer> player_;
     std::unique_ptr<scenario::FlightObserver> observer_;
@@ -159,7 +163,7 @@ private:
     uint64_t seekId_ = 0, seeksDone_ = 0;
     uint64_t passVersion_ = 0;           // counts passes, so that pictures are drawn once per pass
     std::vector<nlohmann::json> moduleReports_;
-    std::unique_ptr<Watcher> watcher_;
+    std::unique_ptr<ModuleWatcher> watcher_;
     std::chrono::steady_clock::time_point nextModuleCheck_;
     bool stopping_ = false;
     std::thread thread_;
@@ -167,11 +171,7 @@ private:
     // Pictures: drawn one at a time (the bitmap caches are not shared between threads), the last
     // of each kind kept.
     std::mutex renderMutex_;
-    struct CachedPicture {
-        uint64_t version = 0;
-        std::shared_ptr<const std::string> png;
-    };
-    std::map<std::pair<std::string, int>, CachedPicture> pictures_;  // (gauge, scale in hundredths)
+    PictureCache pictures_;
 };
 
 }  // namespace bench::web
