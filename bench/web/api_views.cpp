@@ -5,6 +5,7 @@
 
 #include "bench/host/token_kinds.h"
 #include "bench/scenario/json_fields.h"
+#include "bench/scenario/scenario.h"
 #include "bench/scenario/readings.h"
 #include "bench/scenario/trace.h"
 #include "bench/sim/geo.h"
@@ -200,7 +201,10 @@ json LiveBench::state() const {
     json failures = json::array();
     for (int32_t id : w.activeFailures()) failures.push_back(id);
     json pending = json::array();
-    for (const TimelineEntry& e : pending_) pending.push_back({{"atS", e.timeS}, {"entry", entryText(e)}});
+    for (const LiveEntry& e : session_)
+        if (e.scheduled && tickOf(e.parsed.timeS) > flight_->ticks())
+            pending.push_back({{"atS", e.parsed.timeS}, {"entry", entryText(e.parsed)}});
+    std::stable_sort(pending.begin(), pending.end(), [](const json& a, const json& b) { return a["atS"] < b["atS"]; });
     return {
         {"timeS", flight_->timeSeconds()},
         {"clock", clockText(flight_->timeSeconds())},
@@ -246,6 +250,46 @@ json LiveBench::history() const {
 json LiveBench::keyEventJson(const TimedKeyEvent& e) const {
     return {{"tick", e.tick}, {"timeS", static_cast<double>(e.tick) / kTicksPerSecond}, {"id", e.event.id},
             {"name", keyEventName(e.event.id)}, {"value", static_cast<int32_t>(e.event.value)}, {"applied", e.applied}};
+}
+
+// The scenario's navigation data as the object form of the file, with absolute paths.
+json navDataJson(const Scenario& s) {
+    const NavDataChoice& n = s.navData;
+    json out = json::object();
+    switch (n.source) {
+    case NavDataChoice::Source::Extract: {
+        const fs::path folder = fs::absolute(extractFolder(s)).lexically_normal();
+        out = {{"nav", (folder / "nav.dat").string()}, {"fix", (folder / "fix.dat").string()}};
+        break;
+    }
+    case NavDataChoice::Source::Files:
+        out["nav"] = fs::absolute(n.navDat).lexically_normal().string();
+        if (n.fixDat) out["fix"] = fs::absolute(*n.fixDat).lexically_normal().string();
+        if (n.fallBackToFlightGear) out["fallback"] = "flightgear";
+        break;
+    case NavDataChoice::Source::FlightGear: out["source"] = "flightgear"; break;
+    }
+    if (!n.skipMalformedLines) out["strict"] = true;
+    return out;
+}
+
+json LiveBench::sessionScenario() const {
+    std::lock_guard lock(mutex_);
+    const Scenario& s = setup_.scenario;
+    if (setup_.scenarioText.empty()) throw ApiError(404, "", "the bench was given no scenario file to make the session's from");
+    json doc = parseJson(setup_.scenarioText, s.source);
+    const auto absolute = [&s](const fs::path& p) {
+        return (p.is_absolute() ? p : fs::absolute(s.baseDir / p)).lexically_normal().string();
+    };
+    doc["navdata"] = navDataJson(s);
+    if (setup_.panelFile) doc["panel"] = absolute(*setup_.panelFile);
+    else if (s.panel) doc["panel"] = absolute(*s.panel);
+    if (setup_.trackFile) doc["track"] = absolute(*setup_.trackFile);
+    else if (doc.contains("track") && doc["track"].is_string()) doc["track"] = absolute(doc["track"].get<std::string>());
+    json timeline = doc.contains("timeline") && doc["timeline"].is_array() ? doc["timeline"] : json::array();
+    for (const LiveEntry& e : session_) timeline.push_back(e.entry);
+    doc["timeline"] = timeline;
+    return doc;
 }
 
 }  // namespace bench::web

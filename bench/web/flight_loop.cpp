@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "bench/scenario/readings.h"
+#include "bench/scenario/track_recorder.h"
 #include "bench/web/live_bench.h"
 #include "bench/web/module_watcher.h"
 
@@ -39,12 +40,9 @@ private:
 }  // namespace
 
 LiveBench::LiveBench(LiveSetup setup) : setup_(std::move(setup)), worldSetup_(worldSetup(setup_.scenario)) {
-    std::error_code ec;
-    snapshotRoot_ = fs::temp_directory_path(ec) / ("bench-serve-" + std::to_string(::getpid()) + "-" +
-                                                   std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(snapshotRoot_);
+    snapshotFolder_ = std::make_unique<PrivateFolder>("bench-serve");
     watcher_ = std::make_unique<ModuleWatcher>(setup_.gaugesDir, panelModules(setup_.panel));
-    snapshots_ = std::make_unique<ModuleSnapshots>(snapshotRoot_, setup_.gaugesDir, panelModules(setup_.panel));
+    snapshots_ = std::make_unique<ModuleSnapshots>(snapshotFolder_->path(), setup_.gaugesDir, panelModules(setup_.panel));
     std::string failure;
     generation_ = snapshots_->take(&failure);
     if (!generation_) throw ModuleError(failure);
@@ -63,8 +61,6 @@ LiveBench::~LiveBench() {
     player_.reset();
     flight_.reset();
     generation_.reset();
-    std::error_code ec;
-    fs::remove_all(snapshotRoot_, ec);
 }
 
 void LiveBench::start() {
@@ -84,9 +80,17 @@ void LiveBench::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-void LiveBench::rebuild(uint64_t toTick) {
+void LiveBench::rebuild(uint64_t keepTick) {
+    // The session flown again: the file's timeline and every live entry kept, in the order the
+    // scenario reader gives a file's entries (by time, those at the same time in the file's order).
+    std::erase_if(session_, [keepTick](const LiveEntry& e) { return !e.scheduled && tickOf(e.parsed.timeS) > keepTick; });
+    auto flown = std::make_unique<Scenario>(setup_.scenario);
+    for (const LiveEntry& e : session_) flown->timeline.push_back(e.parsed);
+    std::stable_sort(flown->timeline.begin(), flown->timeline.end(),
+                     [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
     player_.reset();
     flight_.reset();  // one panel host at a time
+    flown_ = std::move(flown);
     pending_.clear();
     keyLog_.clear();
     history_.clear();
@@ -100,10 +104,13 @@ void LiveBench::rebuild(uint64_t toTick) {
         const std::string key = g.instance->module().path().string();
         if (!generation_->bitmaps.count(key)) generation_->bitmaps[key] = bitmapSourceFor(g.instance->module());
     }
-    player_ = std::make_unique<TimelinePlayer>(setup_.scenario);
-    observer_ = std::make_unique<TickListener>([this] { tickObserved(); });
+    if (setup_.recordTrack) recorder_ = std::make_unique<TrackRecorder>();
+    player_ = std::make_unique<TimelinePlayer>(*flown_);
+    observer_ = std::make_unique<TickListener>([this] {
+        tickObserved();
+        if (recorder_) recorder_->ticked(*flight_);
+    });
     player_->playTick(*flight_, *observer_);
-    while (flight_->ticks() < toTick && !player_->atEnd(*flight_)) flyTick();
 }
 
 void LiveBench::reportEvent(json report) {
@@ -234,6 +241,13 @@ void LiveBench::loopOnce(std::unique_lock<std::mutex>& lock) {
     }
 }
 
+std::optional<size_t> LiveBench::writeRecordedTrack() {
+    std::lock_guard lock(mutex_);
+    if (!setup_.recordTrack || !recorder_) return std::nullopt;
+    recorder_->write(*setup_.recordTrack, setup_.scenario.name, setup_.scenario.description);
+    return recorder_->points();
+}
+
 void LiveBench::pause() {
     std::lock_guard lock(mutex_);
     running_ = false;
@@ -261,7 +275,7 @@ void LiveBench::stepTick() {
 void LiveBench::restart() {
     {
         std::lock_guard lock(mutex_);
-        rebuild(0);
+        rebuild(0);  // what was done live at 0:00 and what waits for its time stay
         rebase();
     }
     wake_.notify_all();
@@ -280,7 +294,7 @@ void LiveBench::seek(double timeS) {
     std::unique_lock lock(mutex_);
     const uint64_t target = tickOf(timeS);
     const bool wasRunning = running_;
-    rebuild(0);
+    rebuild(target);
     running_ = wasRunning;
     if (!thread_.joinable()) {  // no loop: fly here
         while (flight_->ticks() < target && !player_->atEnd(*flight_)) flyTick();

@@ -2,6 +2,8 @@
 // or at their time.
 #include "bench/web/live_bench.h"
 
+#include <algorithm>
+
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/trace.h"
 #include "contract/panel_abi.h"
@@ -48,9 +50,21 @@ json LiveBench::clickLocked(PanelGauge& gauge, int x, int y, uint32_t bits, int 
         keyLog_.push_back(e);
     }
     while (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
+    // Kept in the session as the scenario file writes a click: by the control on the area clicked.
+    std::string clicked = control;
+    if (clicked.empty() && result.area >= 0 && gauge.instance->name() == kEhsiGaugeName)
+        for (const ControlClick& c : controls())
+            if (c.area == result.area && c.bits == bits) clicked = c.name;
+    const bool recorded = !clicked.empty() && session_.size() < kMaxSessionEntries;
+    if (recorded) {
+        const TimelineEntry parsed{.timeS = flight_->timeSeconds(),
+                                   .action = ClickAction{.control = clicked, .count = repeat, .gauge = gauge.label},
+                                   .path = "action"};
+        record({{"action", "click"}, {"control", clicked}, {"count", repeat}, {"gauge", gauge.label}}, parsed, false);
+    }
     afterInput();
     json out = {{"gauge", gauge.label}, {"x", x}, {"y", y}, {"repeat", repeat}, {"area", result.area},
-                {"handled", result.area >= 0}, {"keyEvents", events}};
+                {"handled", result.area >= 0}, {"keyEvents", events}, {"recorded", recorded}};
     if (!control.empty()) out["control"] = control;
     return out;
 }
@@ -79,14 +93,25 @@ json LiveBench::clickAt(const std::string& label, int x, int y, MouseButton butt
     return clickLocked(g, x, y, button == MouseButton::Left ? MOUSE_LEFTSINGLE : MOUSE_RIGHTSINGLE, repeat, "");
 }
 
+void LiveBench::record(json entry, const TimelineEntry& parsed, bool scheduled) {
+    entry["at"] = parsed.timeS;
+    session_.push_back(LiveEntry{.entry = std::move(entry), .parsed = parsed, .scheduled = scheduled});
+}
+
 json LiveBench::action(const std::string& entryJson) {
     const auto fieldOf = [](const std::string& message) {
-        // "action: radio: what" -> "radio"; "action:1:5: ..." (syntax) and "(top level)" -> "".
+        // "action: radio: what" -> "radio"; "action: (top level): unknown field 'x' ..." -> "x";
+        // "action:1:5: ..." (syntax) and the rest of "(top level)" -> "".
         const std::string prefix = "action: ";
         if (message.rfind(prefix, 0) != 0) return std::string();
         const size_t end = message.find(": ", prefix.size());
         if (end == std::string::npos) return std::string();
         const std::string field = message.substr(prefix.size(), end - prefix.size());
+        const std::string unknown = "unknown field '";
+        if (const size_t at = message.find(unknown, end); at != std::string::npos) {
+            const size_t from = at + unknown.size(), to = message.find('\'', from);
+            if (to != std::string::npos) return message.substr(from, to - from);
+        }
         return field == "(top level)" ? std::string() : field;
     };
     json entry;
@@ -104,19 +129,35 @@ json LiveBench::action(const std::string& entryJson) {
         throw ApiError(400, fieldOf(e.what()), e.what());
     }
     parsed.path = "action";
+    if (session_.size() >= kMaxSessionEntries)
+        throw ApiError(400, "", "the session holds " + std::to_string(kMaxSessionEntries) +
+                                    " live entries, the most it keeps: restart or seek back to drop some");
     const uint64_t now = flight_->ticks();
     if (tickOf(parsed.timeS) > now) {
+        const size_t waiting = std::count_if(session_.begin(), session_.end(), [now](const LiveEntry& e) {
+            return e.scheduled && tickOf(e.parsed.timeS) > now;
+        });
+        if (waiting >= kMaxScheduledEntries)
+            throw ApiError(400, "at", std::to_string(waiting) + " entries wait for their time already, the most there may be (" +
+                                          std::to_string(kMaxScheduledEntries) + ")");
         const auto at = std::upper_bound(pending_.begin(), pending_.end(), parsed,
                                          [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
         pending_.insert(at, parsed);
+        record(entry, parsed, true);
         return {{"entry", entryText(parsed)}, {"atS", parsed.timeS}, {"scheduled", true}};
     }
+    std::string warning;
+    if (tickOf(parsed.timeS) < now)
+        warning = "\"at\" " + clockText(parsed.timeS) + " is past (the flight is at " + clockText(flight_->timeSeconds()) +
+                  "): carried out now";
+    parsed.timeS = flight_->timeSeconds();
     for (TimedKeyEvent& e : flight_->takeKeyEvents()) keyLog_.push_back(e);
     try {
         carryOut(*flight_, setup_.scenario, parsed);
     } catch (const ScenarioError& e) {
         throw ApiError(400, "", e.what());
     }
+    record(entry, parsed, false);
     json events = json::array();
     for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
         events.push_back(keyEventJson(e));
@@ -124,7 +165,9 @@ json LiveBench::action(const std::string& entryJson) {
     }
     while (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
     afterInput();
-    return {{"entry", entryText(parsed)}, {"atS", flight_->timeSeconds()}, {"scheduled", false}, {"keyEvents", events}};
+    json out = {{"entry", entryText(parsed)}, {"atS", flight_->timeSeconds()}, {"scheduled", false}, {"keyEvents", events}};
+    if (!warning.empty()) out["warning"] = warning;
+    return out;
 }
 
 }  // namespace bench::web

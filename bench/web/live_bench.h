@@ -31,12 +31,14 @@
 #include "bench/scenario/panel_cfg.h"
 #include "bench/scenario/scenario.h"
 #include "bench/scenario/timeline.h"
+#include "bench/scenario/track_recorder.h"
 #include "bench/web/picture_cache.h"
 
 namespace bench::web {
 
 struct ModuleGeneration;
 class ModuleSnapshots;
+class PrivateFolder;
 class ModuleWatcher;
 
 // A request the bench cannot carry out: the HTTP status, the field at fault ("" for the whole
@@ -63,9 +65,17 @@ constexpr int kMaxRepeat = 360;
 // Key events kept for the state to show.
 constexpr size_t kKeyLogLength = 200;
 
+// Timeline entries sent live that may wait for their time at once, and live entries a session keeps.
+constexpr size_t kMaxScheduledEntries = 1000;
+constexpr size_t kMaxSessionEntries = 20000;
+
 struct LiveSetup {
     scenario::Scenario scenario;
+    std::string scenarioText;          // the scenario file's text: the session's file is made from it
     scenario::PanelConfig panel;
+    std::optional<std::filesystem::path> panelFile;    // a panel file given apart from the scenario
+    std::optional<std::filesystem::path> trackFile;    // the recorded track the aircraft follows
+    std::optional<std::filesystem::path> recordTrack;  // where the flown track goes (writeRecordedTrack)
     std::filesystem::path gaugesDir;   // where the module files are (watched for rebuilds)
     bool paused = false;               // start paused at 0:00
     double moduleCheckEveryS = 0.5;    // how often the module files are looked at
@@ -115,9 +125,19 @@ public:
     // lies ahead. Throws ApiError 400 with the scenario reader's message.
     nlohmann::json action(const std::string& entryJson);
 
+    // The session as a scenario file in the documented format: the file's own fields and entries,
+    // and each live entry kept at the time it was carried out (or scheduled for); `bench run` on
+    // it flies what the bench flew. Paths in it are absolute.
+    nlohmann::json sessionScenario() const;
+    // The flown track (with --record-track) since the flight last started from 0:00; the number
+    // of points written, nothing without a file to write.
+    std::optional<size_t> writeRecordedTrack();
+
     // The face size of a gauge by label (for checking click points); nothing when there is none.
     std::optional<std::pair<int, int>> faceSize(const std::string& gaugeLabel) const;
     std::string gaugeLabels() const;  // "ehsi, Tovrel" for messages
+    // Where the copies of the module files are (a folder of this bench's own).
+    const std::filesystem::path& moduleCopiesFolder() const;
     double durationS() const { return setup_.scenario.durationS; }
 
 private:
@@ -125,7 +145,10 @@ private:
     void loopOnce(std::unique_lock<std::mutex>& lock);
     void flyTick();                       // the next tick (the world on, entries, passes)
     void tickObserved();                  // after passes: key events, history
-    void rebuild(uint64_t toTick);        // a new flight from the start, flown fast to the tick
+    // A new flight at 0:00 of the session: the live entries made up to `keepTick` and every
+    // scheduled one kept, the others dropped.
+    void rebuild(uint64_t keepTick);
+    void record(nlohmann::json entry, const scenario::TimelineEntry& parsed, bool scheduled);
     void rebase();                        // real-time pacing starts again from now
     void afterInput();                    // passes while paused, so the pictures show an input
     void checkModules();
@@ -138,7 +161,7 @@ private:
 
     LiveSetup setup_;
     sim::WorldSetup worldSetup_;  // with its navigation data read once
-    std::filesystem::path snapshotRoot_;
+    std::unique_ptr<PrivateFolder> snapshotFolder_;  // before everything that keeps files in it
     std::unique_ptr<ModuleSnapshots> snapshots_;
 
     mutable std::mutex mutex_;
@@ -149,6 +172,14 @@ private:
     std::unique_ptr<scenario::TimelinePlayer> player_;
     std::unique_ptr<scenario::FlightObserver> observer_;
     std::vector<scenario::TimelineEntry> pending_;   // live entries whose time lies ahead
+    struct LiveEntry {
+        nlohmann::json entry;          // as sent, "at" the tick's time it was carried out or is due
+        scenario::TimelineEntry parsed;
+        bool scheduled = false;        // sent for a later time
+    };
+    std::vector<LiveEntry> session_;                 // in the order made
+    std::unique_ptr<scenario::Scenario> flown_;      // the file's timeline and the live entries kept
+    std::unique_ptr<scenario::TrackRecorder> recorder_;
     std::deque<scenario::TimedKeyEvent> keyLog_;
     struct Sample {
         double timeS, deviation, glideslope, rangeNm;

@@ -1,6 +1,12 @@
 #include "bench/web/module_watcher.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 
 #include "bench/host/module_file.h"
 #include "bench/scenario/flight.h"
@@ -12,6 +18,23 @@ namespace fs = std::filesystem;
 using namespace bench::scenario;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
+
+PrivateFolder::PrivateFolder(const std::string& prefix) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a folder for the module copies in " + base.string() + ": " + std::strerror(errno));
+    path_ = pattern;
+}
+
+PrivateFolder::~PrivateFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+const fs::path& LiveBench::moduleCopiesFolder() const { return snapshotFolder_->path(); }
 
 ModuleGeneration::~ModuleGeneration() {
     std::error_code ec;
@@ -133,10 +156,12 @@ void LiveBench::reloadModules(const std::vector<std::string>& changed) {
     }
     const std::shared_ptr<sim::World> world = flight_->sharedWorld();
     const uint64_t ticks = flight_->ticks();
+    const std::map<int32_t, std::string> held = flight_->heldTokens();
     const auto fly = [&](const std::shared_ptr<ModuleGeneration>& g) {
         player_->lastTick();  // the player keeps its place in the timeline
         flight_.reset();
         flight_ = std::make_unique<Flight>(setup_.panel, g->dir, world, ticks);
+        for (const auto& [token, value] : held) flight_->holdToken(token, value);
         for (const PanelGauge& pg : flight_->gauges()) {
             const std::string key = pg.instance->module().path().string();
             if (!g->bitmaps.count(key)) g->bitmaps[key] = bitmapSourceFor(pg.instance->module());

@@ -15,6 +15,20 @@
 
 namespace bench::web {
 
+// A folder of this bench's own, made afresh under the system's temporary folder (mkdtemp: a new
+// name, owned by this user, mode 0700), and removed with everything in it when the object goes.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(const std::string& prefix);  // throws std::runtime_error
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // The module files as one flight loads them, and the bitmaps read from them (by module path).
 struct ModuleGeneration {
     int number = 0;
