@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -599,6 +600,12 @@ Server::Server(LiveBench& bench, std::ostream* log)
     http_->set_payload_max_length(kMaxBodyBytes);
     http_->set_default_headers({{"Cross-Origin-Resource-Policy", "same-origin"}});
     http_->set_tcp_nodelay(true);  // answers go out at once, not after the client's delayed ACK
+    // The address may be taken again at once after a bench ended, but never shared with a bench
+    // that still listens on it (the library's default would share the port).
+    http_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_->set_keep_alive_timeout(kKeepAliveS);
     http_->set_keep_alive_max_count(kKeepAliveRequests);
     routes();
@@ -608,7 +615,12 @@ Server::~Server() { stop(); }
 
 int Server::bind(int port) {
     const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1") : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    if (bound <= 0) {
+        const int error = errno;
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) +
+                                 (error == EADDRINUSE ? ": the port is in use (another bench serve?); --port 0 takes a free one"
+                                                      : std::string(": ") + std::strerror(error)));
+    }
     static_cast<ListeningServer&>(*http_).lengthenQueue();
     port_ = bound;
     return bound;
@@ -718,6 +730,12 @@ void Server::routes() {
     s.Get("/api/info", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.info()); }));
     s.Get("/api/state", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.state()); }));
     s.Get("/api/history", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.history()); }));
+    s.Get(exactly("/api/scenario"), guarded([this](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("Content-Disposition", "attachment; filename=\"session.json\"");
+        res.set_content(bench_.sessionScenario().dump(2, ' ', false, json::error_handler_t::replace) + "\n", "application/json");
+    }));
     const auto picture = [this](const std::string& gauge, const httplib::Request& req, httplib::Response& res) {
         const std::shared_ptr<const std::string> png = bench_.picturePng(gauge, scaleOf(req));
         res.set_header("Cache-Control", "no-store");
@@ -754,7 +772,7 @@ void Server::routes() {
         s.Get(path, guarded([](const httplib::Request&, httplib::Response& res) {
             sendError(res, 405, "", "this path takes POST");
         }));
-    for (const char* path : {"/api/info", "/api/state", "/api/history", "/api/panel.png"})
+    for (const char* path : {"/api/info", "/api/state", "/api/history", "/api/panel.png", "/api/scenario"})
         s.Post(exactly(path), withBody([](const httplib::Request&, httplib::Response& res, const std::string&) {
             sendError(res, 405, "", "this path takes GET");
         }));
