@@ -458,7 +458,13 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     }
     std::stable_sort(s.timeline.begin(), s.timeline.end(),
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
-    if (s.world.track) replayTrack(s, s.world.track);
+    if (s.world.track) {
+        // The file itself asks for both: one of them is a mistake of its author.
+        const std::vector<TimelineEntry> moving = replayTrack(s, s.world.track);
+        if (!moving.empty())
+            throw ScenarioError(s.source + ": " + moving.front().path + ": '" + actionName(moving.front().action) +
+                                "' moves the aircraft, but it follows the recorded track " + s.world.track->source());
+    }
     return s;
 }
 
