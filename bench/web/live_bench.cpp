@@ -15,7 +15,7 @@
 #include "bench/sim/gps_blocks.h"
 #include "bench/sim/units.h"
 #include "bench/host/token_kinds.h"
-#include "bench/web/names.h"
+#include "bench/host/token_kinds.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
 
