@@ -65,7 +65,7 @@ TEST(Api, StateAtTheStartShowsTheScenariosWorldAndBothGauges) {
     // Tokens the gauges read: NAV1's course (45) in degrees, its ident (47) as text.
     const json* course = tokenEntry(st, 45);
     ASSERT_NE(course, nullptr);
-    EXPECT_EQ((*course)["name"], "NAV1_COURSE");
+    EXPECT_EQ((*course)["name"], "VOR1_OBI");
     EXPECT_EQ((*course)["unit"], "deg");
     EXPECT_EQ((*course)["value"], 343.0);
     const json* ident = tokenEntry(st, 47);
