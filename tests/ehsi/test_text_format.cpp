@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ehsi/numbers.h"
-#include "ehsi/text_format.h"
+#include "contract/text_format.h"
 
 namespace {
 
