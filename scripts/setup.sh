@@ -17,7 +17,7 @@ packages=(
     libgeographiclib-dev:i386 zlib1g-dev:i386 libgif-dev:i386 libexpat1-dev:i386
     nlohmann-json3-dev
     libcpp-httplib-dev:i386 libbrotli-dev:i386
-    librsvg2-bin python3 valgrind
+    librsvg2-bin python3 valgrind ffmpeg
     qemu-user icoutils zip unzip
     fonts-dejavu-core
     clang-16 libclang-rt-16-dev
