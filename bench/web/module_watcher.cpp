@@ -177,6 +177,7 @@ void LiveBench::reloadModules(const std::vector<std::string>& changed) {
             return;
         } catch (const std::exception& e) {
             failure = e.what();
+            flight_.reset();  // the new flight faulted: the last good one flies on
         }
     }
     report("reload failed", failure + " (the module loaded before keeps running)");
