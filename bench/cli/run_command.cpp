@@ -31,6 +31,7 @@
 #include "gauges_folder.h"
 #include "inputs_options.h"
 #include "output_folder.h"
+#include "run_stop.h"
 
 namespace bench {
 
@@ -187,8 +188,9 @@ double sheetTileScale(int pictureWidthPx, int pictureHeightPx) {
 // the files are the same whatever the number of workers.
 class Pictures : public FlightObserver {
 public:
-    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers)
-        : outDir_(outDir),
+    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers, EarlierRun& earlier)
+        : earlier_(earlier),
+          outDir_(outDir),
           everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))),
           pictureWidthPx_(flight.pictureWidthPx()),
           pictureHeightPx_(flight.pictureHeightPx()),
@@ -214,6 +216,7 @@ public:
             const Image panel = draw(moment);
             char name[32];
             std::snprintf(name, sizeof name, "frame_%04zu.png", number);
+            earlier_.remove();
             panel.writePng(outDir_ / "frames" / name);
             animationFrame(number, scaled(panel, kGifScale));
         });
@@ -284,6 +287,7 @@ private:
         }
     }
 
+    EarlierRun& earlier_;
     fs::path outDir_;
     uint64_t everyTicks_;
     int pictureWidthPx_, pictureHeightPx_;
@@ -352,32 +356,49 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
     if (const std::string note = skippedLinesNote(flight.world().navData()); !note.empty()) out << "warning: " << note << "\n";
     for (const std::string& note : trackNotes(s, flight.world().navData())) out << "track: " << note << "\n";
-    // Everything is in place to fly: only now is the folder cleared of an earlier run.
-    if (const std::string cleared = prepareOutputFolder(folder); !cleared.empty()) out << cleared << "\n";
+    // Everything is in place to fly: only now is the folder made; an earlier run's files in it go
+    // when the first file of this one is put in place.
+    if (const std::string made = prepareOutputFolder(folder); !made.empty()) out << made << "\n";
+    EarlierRun earlier(folder);
+    StopOnSignal stop;
     AtomicFile traceFile(outDir / "trace.csv");
     TraceWriter trace(traceFile.stream(), a.traceEveryS);
     std::unique_ptr<Pictures> pictures;
     if (a.images)
         pictures = std::make_unique<Pictures>(flight, outDir, a.frameEveryS.value_or(s.frameEveryS.value_or(kDefaultFrameEveryS)),
-                                              a.jobs);
+                                              a.jobs, earlier);
     Observers observers;
     observers.add(&trace);
     observers.add(pictures.get());
     TrackRecorder recorder;
     if (a.recordTrack) observers.add(&recorder);
+    observers.add(&stop);
 
     const auto wallStart = std::chrono::steady_clock::now();
     try {
         ProgressBar bar;
         fly(flight, s, observers, [&bar](double share) { bar(share); });
         if (pictures) pictures->drain();
+        if (stop.signal() != 0) stop.ticked(flight);
     } catch (const std::exception& e) {
         // What was flown is kept: the trace's rows so far, complete, in place of any earlier trace.
-        if (trace.rows() > 0) traceFile.commit();
-        throw std::runtime_error("the run failed at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS) +
-                                 ": " + e.what() + "\n  the trace of what was flown: " + traceFile.target().string() +
-                                 " (" + std::to_string(trace.rows()) + " rows)");
+        // With none, nothing of the earlier run's is touched.
+        const bool kept = trace.rows() > 0;
+        if (kept) {
+            earlier.remove();
+            traceFile.commit();
+        }
+        const std::string where = " at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS);
+        const std::string what = !kept               ? "nothing was flown, no trace written" +
+                                                           std::string(earlier.any() && !earlier.removed() ? "; the earlier run's files are left as they were" : "")
+                                                     : "the trace of what was flown: " + traceFile.target().string() + " (" +
+                                                           std::to_string(trace.rows()) + " rows)";
+        // A module's host stopped by the same Ctrl-C fails the flight: that is the signal's stop too.
+        if (stop.signal() != 0) throw StoppedBySignal(stop.signal(), "stopped by " + stop.name() + where + "\n  " + what);
+        throw std::runtime_error("the run failed" + where + ": " + e.what() + "\n  " + what);
     }
+    earlier.remove();
+    if (const std::string removed = earlier.said(); !removed.empty()) out << removed << "\n";
     traceFile.commit();
     if (pictures)
         pictures->finish(flight, s.name + (s.description.empty() ? "" : ": " + s.description), [&s, &trace] { return plot(s, trace); });
