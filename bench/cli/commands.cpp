@@ -84,6 +84,9 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     } catch (const UsageError& e) {
         err << "bench " << command->name << ": " << e.what() << "\n" << "(bench help " << command->name << " shows its usage)\n";
         return 2;
+    } catch (const CommandExit& e) {
+        err << "bench " << command->name << ": " << e.what() << "\n";
+        return e.exitCode();
     } catch (const std::exception& e) {
         err << "bench " << command->name << ": " << e.what() << "\n";
         return 1;

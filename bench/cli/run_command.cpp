@@ -35,6 +35,7 @@
 #include "gauges_folder.h"
 #include "inputs_options.h"
 #include "output_folder.h"
+#include "run_stop.h"
 
 namespace bench {
 
@@ -256,8 +257,10 @@ double sheetTileScale(int pictureWidthPx, int pictureHeightPx) {
 // the files are the same whatever the number of workers.
 class Pictures : public FlightObserver {
 public:
-    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers, MovingPictures moving)
-        : outDir_(outDir),
+    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers, MovingPictures moving,
+             EarlierRun& earlier)
+        : earlier_(earlier),
+          outDir_(outDir),
           everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))),
           pictureWidthPx_(flight.pictureWidthPx()),
           pictureHeightPx_(flight.pictureHeightPx()),
@@ -292,6 +295,7 @@ public:
         videoFramesDue_ += videoFrames;
         pool_.submit([this, number, firstVideoFrame, videoFrames, moment = snapshot(flight)] {
             Image panel = draw(moment);
+            earlier_.remove();
             if (number > 0) {
                 char name[32];
                 std::snprintf(name, sizeof name, "frame_%04zu.png", number);
@@ -389,6 +393,7 @@ private:
         }
     }
 
+    EarlierRun& earlier_;
     fs::path outDir_;
     uint64_t everyTicks_;
     int pictureWidthPx_, pictureHeightPx_;
@@ -494,8 +499,11 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
                                      std::string(e.what()) + " (--no-images flies without pictures)");
         }
     }
-    // Everything is in place to fly: only now is the folder cleared of an earlier run.
-    if (const std::string cleared = prepareOutputFolder(folder); !cleared.empty()) out << cleared << "\n";
+    // Everything is in place to fly: only now is the folder made; an earlier run's files in it go
+    // when the first file of this one is put in place.
+    if (const std::string made = prepareOutputFolder(folder); !made.empty()) out << made << "\n";
+    EarlierRun earlier(folder);
+    StopOnSignal stop;
     AtomicFile traceFile(outDir / "trace.csv");
     TraceWriter trace(traceFile.stream(), a.traceEveryS);
     std::unique_ptr<Pictures> pictures;
@@ -504,12 +512,14 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
                                               a.jobs,
                                               MovingPictures{.gifFramesPerSecond = a.gifFramesPerSecond, .gifScale = a.gifScale,
                                                              .video = std::move(video), .videoFramesPerSecond = a.videoFramesPerSecond,
-                                                             .videoScale = a.videoScale});
+                                                             .videoScale = a.videoScale},
+                                              earlier);
     Observers observers;
     observers.add(&trace);
     observers.add(pictures.get());
     TrackRecorder recorder;
     if (a.recordTrack) observers.add(&recorder);
+    observers.add(&stop);
 
     const auto wallStart = std::chrono::steady_clock::now();
     try {
@@ -521,13 +531,26 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
                                        : std::string());
         });
         if (pictures) pictures->drain();
+        if (stop.signal() != 0) stop.ticked(flight);
     } catch (const std::exception& e) {
         // What was flown is kept: the trace's rows so far, complete, in place of any earlier trace.
-        if (trace.rows() > 0) traceFile.commit();
-        throw std::runtime_error("the run failed at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS) +
-                                 ": " + e.what() + "\n  the trace of what was flown: " + traceFile.target().string() +
-                                 " (" + std::to_string(trace.rows()) + " rows)");
+        // With none, nothing of the earlier run's is touched.
+        const bool kept = trace.rows() > 0;
+        if (kept) {
+            earlier.remove();
+            traceFile.commit();
+        }
+        const std::string where = " at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS);
+        const std::string what = !kept               ? "nothing was flown, no trace written" +
+                                                           std::string(earlier.any() && !earlier.removed() ? "; the earlier run's files are left as they were" : "")
+                                                     : "the trace of what was flown: " + traceFile.target().string() + " (" +
+                                                           std::to_string(trace.rows()) + " rows)";
+        // A module's host stopped by the same Ctrl-C fails the flight: that is the signal's stop too.
+        if (stop.signal() != 0) throw StoppedBySignal(stop.signal(), "stopped by " + stop.name() + where + "\n  " + what);
+        throw std::runtime_error("the run failed" + where + ": " + e.what() + "\n  " + what);
     }
+    earlier.remove();
+    if (const std::string removed = earlier.said(); !removed.empty()) out << removed << "\n";
     traceFile.commit();
     if (pictures)
         pictures->finish(flight, s.name + (s.description.empty() ? "" : ": " + s.description), [&s, &trace] { return plot(s, trace); });
