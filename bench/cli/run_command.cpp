@@ -21,6 +21,7 @@
 #include "bench/files/atomic_file.h"
 #include "bench/render/bitmap_source.h"
 #include "bench/render/drawing_pool.h"
+#include "bench/render/flight_picture.h"
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
 #include "bench/render/time_plot.h"
@@ -218,26 +219,6 @@ private:
     int width_ = kProgressBarWidth + 20;
 };
 
-// What the panel shows under its gauges: windows with their titles and backgrounds, and the
-// placeholders of other makers' gauges. The background pictures are kept in `backgrounds`.
-PanelBackdrop panelBackdrop(const Flight& flight, std::vector<std::unique_ptr<Image>>& backgrounds) {
-    PanelBackdrop backdrop;
-    for (const PanelWindowArea& w : flight.windows()) {
-        const Image* background = nullptr;
-        if (w.background) {
-            backgrounds.push_back(std::make_unique<Image>(imageFromRgb(w.background->width, w.background->height, w.background->pixels)));
-            background = backgrounds.back().get();
-        }
-        backdrop.windows.push_back(PanelWindowPicture{.x = w.panelX, .y = w.panelY, .widthPx = w.widthPx, .heightPx = w.heightPx,
-                                                      .titleHeightPx = w.titleHeightPx, .title = w.title,
-                                                      .hiddenAtStart = w.hiddenAtStart, .background = background});
-    }
-    for (const PlaceholderGauge& p : flight.placeholders())
-        backdrop.placeholders.push_back(
-            PanelPlaceholderPicture{.x = p.panelX, .y = p.panelY, .widthPx = p.widthPx, .heightPx = p.heightPx, .label = p.name});
-    return backdrop;
-}
-
 // The number of workers that may draw pictures of the panel at once.
 unsigned drawingWorkers(unsigned asked, int pictureWidthPx, int pictureHeightPx) {
     const unsigned wanted = asked > 0 ? asked : DrawingPool::processors();
@@ -269,15 +250,12 @@ public:
           gifScale_(moving.gifScale),
           videoFramesPerSecond_(moving.videoFramesPerSecond),
           videoScale_(moving.videoScale),
+          picture_(flight, [this](const PanelGauge& g) {
+              const std::string key = g.instance->module().path().string();
+              if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
+              return sources_.at(key).get();
+          }),
           pool_(drawingWorkers(workers, pictureWidthPx_, pictureHeightPx_)) {
-        for (const PanelGauge& g : flight.gauges()) {
-            const std::string key = g.instance->module().path().string();
-            if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
-            boxes_.push_back(PanelItem{.frame = nullptr, .bitmaps = sources_.at(key).get(),
-                                       .x = g.panelX, .y = g.panelY, .widthPx = g.widthPx, .heightPx = g.heightPx,
-                                       .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
-        }
-        backdrop_ = panelBackdrop(flight, backgrounds_);
         fs::create_directories(outDir_ / "frames");
         gif_ = std::make_unique<GifWriter>(
             outDir_ / "animation.gif", static_cast<int>(std::lround(kCentisecondsPerSecond / moving.gifFramesPerSecond)));
@@ -348,25 +326,16 @@ public:
     unsigned workers() const { return pool_.workers(); }
 
 private:
-    using Moment = std::vector<Frame>;  // each gauge's display model, in the panel's order
+    using Moment = FlightPicture::Moment;  // each gauge's display model, in the panel's order
 
     struct Tile {
         std::unique_ptr<Image> picture;
         std::string caption;
     };
 
-    Moment snapshot(const Flight& flight) const {
-        Moment moment;
-        moment.reserve(flight.gauges().size());
-        for (const PanelGauge& g : flight.gauges()) moment.push_back(g.instance->lastFrame());
-        return moment;
-    }
+    static Moment snapshot(const Flight& flight) { return FlightPicture::snapshot(flight); }
 
-    Image draw(const Moment& moment) const {
-        std::vector<PanelItem> items = boxes_;
-        for (size_t i = 0; i < items.size(); ++i) items[i].frame = &moment[i];
-        return renderPanelScaled(pictureWidthPx_, pictureHeightPx_, pictureScale_, items, backdrop_);
-    }
+    Image draw(const Moment& moment) const { return picture_.draw(moment, pictureWidthPx_, pictureHeightPx_, pictureScale_); }
 
     // The tick that video frame `k` shows: the first at or after its moment.
     uint64_t videoFrameTick(size_t k) const { return tickOf(static_cast<double>(k) / videoFramesPerSecond_); }
@@ -403,9 +372,7 @@ private:
     int videoFramesPerSecond_;
     double videoScale_;
     std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
-    std::vector<PanelItem> boxes_;  // each gauge's place on the panel and its bitmaps
-    std::vector<std::unique_ptr<Image>> backgrounds_;
-    PanelBackdrop backdrop_;
+    FlightPicture picture_;  // after the bitmaps it points at
     std::unique_ptr<GifWriter> gif_;
     std::mutex gifMutex_;
     std::map<size_t, Image> waitingGifFrames_;

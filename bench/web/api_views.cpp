@@ -112,6 +112,21 @@ json LiveBench::info() const {
                           {"x", g.panelX}, {"y", g.panelY}, {"widthPx", g.widthPx}, {"heightPx", g.heightPx},
                           {"faceWidthPx", g.faceWidthPx}, {"faceHeightPx", g.faceHeightPx}, {"areas", areas}});
     }
+    // The windows side by side, each with its title strip above its area (y - titleHeightPx).
+    json windows = json::array();
+    for (const PanelWindowArea& w : flight_->windows())
+        windows.push_back({{"title", w.title}, {"x", w.panelX}, {"y", w.panelY}, {"widthPx", w.widthPx}, {"heightPx", w.heightPx},
+                           {"titleHeightPx", w.titleHeightPx}, {"hiddenAtStart", w.hiddenAtStart}});
+    for (json& g : gauges) {
+        const int x = g["x"], y = g["y"];
+        for (size_t i = 0; i < flight_->windows().size(); ++i) {
+            const PanelWindowArea& w = flight_->windows()[i];
+            if (x >= w.panelX && y >= w.panelY - w.titleHeightPx && x < w.panelX + w.widthPx && y < w.panelY + w.heightPx) {
+                g["window"] = i;
+                break;
+            }
+        }
+    }
     // Stations to tune, nearest to the start first.
     const sim::LatLon start = s.world.aircraft.position;
     std::vector<std::pair<double, const sim::Station*>> near;
@@ -134,7 +149,8 @@ json LiveBench::info() const {
     return {{"scenario", {{"name", s.name}, {"description", s.description}, {"source", s.source},
                           {"durationS", s.durationS}, {"duration", clockText(s.durationS)}}},
             {"marks", marks}, {"entries", entries},
-            {"panel", {{"widthPx", flight_->panelWidthPx()}, {"heightPx", flight_->panelHeightPx()}, {"gauges", gauges}}},
+            {"panel", {{"widthPx", flight_->panelWidthPx()}, {"heightPx", flight_->panelHeightPx()}, {"gauges", gauges},
+                       {"windows", windows}}},
             {"controls", controlList}, {"flightPlan", flightPlan}, {"stations", stations},
             {"speed", {{"min", kMinSpeed}, {"max", kMaxSpeed}}},
             {"ticksPerSecond", kTicksPerSecond}};

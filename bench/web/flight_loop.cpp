@@ -41,6 +41,7 @@ private:
 
 LiveBench::LiveBench(LiveSetup setup) : setup_(std::move(setup)), worldSetup_(worldSetup(setup_.scenario)) {
     snapshotFolder_ = std::make_unique<PrivateFolder>("bench-serve");
+    bootTag_ = std::to_string(::getpid()) + "." + std::to_string(Clock::now().time_since_epoch().count() % 1000000007);
     watcher_ = std::make_unique<ModuleWatcher>(setup_.gaugesDir, panelModules(setup_.panel));
     snapshots_ = std::make_unique<ModuleSnapshots>(snapshotFolder_->path(), setup_.gaugesDir, panelModules(setup_.panel));
     std::string failure;
@@ -100,10 +101,7 @@ void LiveBench::rebuild(uint64_t keepTick) {
     } catch (const sim::SetupError& e) {
         throw ScenarioError(setup_.scenario.source + ": the flight cannot start: " + e.what());
     }
-    for (const PanelGauge& g : flight_->gauges()) {
-        const std::string key = g.instance->module().path().string();
-        if (!generation_->bitmaps.count(key)) generation_->bitmaps[key] = bitmapSourceFor(g.instance->module());
-    }
+    flightMade(generation_);
     if (setup_.recordTrack) recorder_ = std::make_unique<TrackRecorder>();
     player_ = std::make_unique<TimelinePlayer>(*flown_);
     observer_ = std::make_unique<TickListener>([this] {
@@ -111,6 +109,16 @@ void LiveBench::rebuild(uint64_t keepTick) {
         if (recorder_) recorder_->ticked(*flight_);
     });
     player_->playTick(*flight_, *observer_);
+}
+
+void LiveBench::flightMade(const std::shared_ptr<ModuleGeneration>& g) {
+    for (const PanelGauge& pg : flight_->gauges()) {
+        const std::string key = pg.instance->module().path().string();
+        if (!g->bitmaps.count(key)) g->bitmaps[key] = bitmapSourceFor(pg.instance->module());
+    }
+    panelPicture_ = std::make_shared<const PanelPicture>(PanelPicture{
+        .generation = g,
+        .picture = FlightPicture(*flight_, [&g](const PanelGauge& pg) { return g->bitmaps.at(pg.instance->module().path().string()).get(); })});
 }
 
 void LiveBench::reportEvent(json report) {

@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/render/flight_picture.h"
 #include "bench/scenario/panel_cfg.h"
 #include "bench/scenario/scenario.h"
 #include "bench/scenario/timeline.h"
@@ -103,8 +104,18 @@ public:
     // Deviation, glideslope and the range readout every half second over the last minutes.
     nlohmann::json history() const;
 
-    // The panel (empty gauge name) or one gauge as PNG bytes, drawn at `scale`.
-    std::shared_ptr<const std::string> picturePng(const std::string& gaugeLabel, double scale);
+    // The panel (empty gauge name), one of its windows or one gauge as PNG bytes, drawn at
+    // `scale`, with the tag of the moment it shows (an HTTP entity tag). Throws ApiError 404 for
+    // a gauge or window the panel does not have.
+    struct Picture {
+        std::shared_ptr<const std::string> png;
+        std::string tag;
+    };
+    Picture picturePng(const std::string& gaugeLabel, double scale, std::optional<size_t> window = std::nullopt);
+    // The tag a picture drawn now would have: while it stays the same, so does every picture.
+    std::string pictureTag() const;
+    // Pictures drawn since the bench started (not those answered from the cache).
+    uint64_t picturesDrawn();
     // How many drawn pictures are kept for requests to come (at most kMaxCachedPictures).
     size_t cachedPictures();
 
@@ -151,6 +162,7 @@ private:
     void record(nlohmann::json entry, const scenario::TimelineEntry& parsed, bool scheduled);
     void rebase();                        // real-time pacing starts again from now
     void afterInput();                    // passes while paused, so the pictures show an input
+    void flightMade(const std::shared_ptr<ModuleGeneration>& generation);  // a new flight_: its bitmaps and picture
     void checkModules();
     void reportEvent(nlohmann::json report);  // an entry that failed, the flight stopped: kept among the newest
     void reloadModules(const std::vector<std::string>& changed);
@@ -203,6 +215,14 @@ private:
     // of each kind kept.
     std::mutex renderMutex_;
     PictureCache pictures_;
+    uint64_t picturesDrawn_ = 0;
+    // The present flight's panel as it is drawn, with the module files whose bitmaps it reads.
+    struct PanelPicture {
+        std::shared_ptr<ModuleGeneration> generation;
+        FlightPicture picture;
+    };
+    std::shared_ptr<const PanelPicture> panelPicture_;
+    std::string bootTag_;  // tells this bench's pictures from an earlier one's
 };
 
 }  // namespace bench::web

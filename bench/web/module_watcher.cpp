@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -106,10 +107,17 @@ ModuleWatcher::FileStamp ModuleWatcher::stampFile(const std::string& module) con
 }
 
 std::vector<std::string> panelModules(const PanelConfig& panel) {
+    // A module's name in any case of the letters is the same file, as to the simulator.
+    const auto same = [](const std::string& a, const std::string& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        });
+    };
     std::vector<std::string> modules;
     for (const PanelWindow& w : panel.windows)
         for (const GaugePlacement& p : w.gauges)
-            if (std::find(modules.begin(), modules.end(), p.module) == modules.end()) modules.push_back(p.module);
+            if (std::none_of(modules.begin(), modules.end(), [&](const std::string& m) { return same(m, p.module); }))
+                modules.push_back(p.module);
     return modules;
 }
 
@@ -162,10 +170,7 @@ void LiveBench::reloadModules(const std::vector<std::string>& changed) {
         flight_.reset();
         flight_ = std::make_unique<Flight>(setup_.panel, g->dir, world, ticks);
         for (const auto& [token, value] : held) flight_->holdToken(token, value);
-        for (const PanelGauge& pg : flight_->gauges()) {
-            const std::string key = pg.instance->module().path().string();
-            if (!g->bitmaps.count(key)) g->bitmaps[key] = bitmapSourceFor(pg.instance->module());
-        }
+        flightMade(g);
         flight_->runPasses();
         tickObserved();
     };

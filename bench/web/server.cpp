@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -736,10 +737,27 @@ void Server::routes() {
         res.set_header("Content-Disposition", "attachment; filename=\"session.json\"");
         res.set_content(bench_.sessionScenario().dump(2, ' ', false, json::error_handler_t::replace) + "\n", "application/json");
     }));
+    // A picture of the moment the client has already is answered with 304 and costs nothing.
     const auto picture = [this](const std::string& gauge, const httplib::Request& req, httplib::Response& res) {
-        const std::shared_ptr<const std::string> png = bench_.picturePng(gauge, scaleOf(req));
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(png->data(), png->size(), "image/png");
+        const double scale = scaleOf(req);
+        std::optional<size_t> window;
+        if (req.has_param("window")) {
+            const std::string text = req.get_param_value("window");
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(text[0])) || n > 100000)
+                throw ApiError(400, "window", "window takes a window's number (0 for the first), not '" + text + "'");
+            window = n;
+        }
+        res.set_header("Cache-Control", "no-cache");
+        if (req.has_header("If-None-Match") && req.get_header_value("If-None-Match") == bench_.pictureTag()) {
+            res.status = 304;
+            res.set_header("ETag", bench_.pictureTag());
+            return;
+        }
+        const LiveBench::Picture p = bench_.picturePng(gauge, scale, window);
+        res.set_header("ETag", p.tag);
+        res.set_content(p.png->data(), p.png->size(), "image/png");
     };
     s.Get(exactly("/api/panel.png"), guarded([picture](const httplib::Request& req, httplib::Response& res) { picture("", req, res); }));
     s.Get(R"(/api/gauge/([^/]+)\.png)", guarded([picture](const httplib::Request& req, httplib::Response& res) {

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "bench/host/token_kinds.h"
+#include "bench/cli/commands.h"
+#include "bench/render/image.h"
 #include "bench/scenario/trace.h"
 #include "web_fixture.h"
 
@@ -197,6 +199,50 @@ TEST(LiveBench, TheTraceAndTheApiNameEveryTokenAsTheTokenTableDoes) {
         EXPECT_EQ(traceColumns[w.token], std::string(w.name) + (*w.unit ? "_" + std::string(w.unit) : ""));
         EXPECT_EQ(apiNames[w.token], std::make_pair(std::string(w.name), std::string(w.unit)));
     }
+}
+
+// The live picture is the picture bench run draws: at 0:00, paused, the panel equals the run's
+// first frame pixel for pixel, window title strips, hidden marks and other makers' gauges included.
+TEST(LiveBench, ThePanelAtTheStartIsTheFirstFrameOfTheRun) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> panelFile;
+    };
+    const fs::path dir = fs::temp_directory_path() / ("web_tests_frames_" + std::to_string(::getpid()));
+    for (const Case& c : {Case{"the built-in panel", std::nullopt}, Case{"an aircraft's panel of three windows", STOCK_PANEL}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        std::vector<std::string> args = {"run", "--gauges", GAUGES_DIR, "--out", (dir / "run").string(), "--frame-every", "3600",
+                                         "--jobs", "1"};
+        if (c.panelFile) args.insert(args.end(), {"--panel", *c.panelFile});
+        std::ostringstream out, err;
+        ASSERT_EQ(bench::runCommand(args, out, err), 0) << out.str() << err.str();
+        const bench::Image frame = bench::Image::readPng(dir / "run" / "frames" / "frame_0001.png");
+
+        bench::web::LiveSetup setup = builtInSetup(true);
+        if (c.panelFile) setup.panel = readPanelConfig(*c.panelFile);
+        std::string png;
+        {
+            Served s(std::move(setup));
+            auto client = s.client();
+            auto res = client.Get("/api/panel.png");
+            ASSERT_TRUE(res);
+            ASSERT_EQ(res->status, 200);
+            png = res->body;
+        }
+        {
+            std::ofstream file(dir / "live.png", std::ios::binary);
+            file << png;
+        }
+        const bench::Image live = bench::Image::readPng(dir / "live.png");
+        ASSERT_EQ(live.width(), frame.width());
+        ASSERT_EQ(live.height(), frame.height());
+        int differing = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) differing += live.argb(x, y) != frame.argb(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+    fs::remove_all(dir);
 }
 
 TEST(LiveBench, AnEntryTheFlightRefusesStopsItThereAndSaysWhy) {
