@@ -59,7 +59,7 @@ const std::vector<Command>& commandTable() {
          "  --callback-timeout S  stop a module routine that runs longer than S seconds (default 10, or BENCH_CALL_TIMEOUT_S)\n"
          "The scenario format and the trace's columns: scenarios/README.md.\n"},
         {"compare", "compare A.png B.png [--diff OUT.png] [--gauge MODULE|NAME] [--threshold N]", "count the pixels that differ (inside and outside the gauge's text boxes with --gauge), write a diff picture; exit 0 identical, 1 different, 2 not comparable", compareCommand},
-        {"serve", "serve [SCENARIO.json] [--panel panel.cfg] [--gauges DIR] [--port N] [--paused]", "fly a scenario live and serve the bench's page and JSON API on 127.0.0.1 (port 0 or none: a free one); prints the address first", serveCommand},
+        {"serve", "serve [SCENARIO.json] [--panel panel.cfg] [--gauges DIR] [--port N] [--paused] [--track FILE] [--record-track FILE.gpx]", "fly a scenario live and serve the bench's page and JSON API on 127.0.0.1 (port 0 or none: a free one); prints the address first; --track follows a recorded track, --record-track writes the flown one when the bench stops", serveCommand},
 #endif
     };
     return table;

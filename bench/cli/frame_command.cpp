@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "bench/host/ehsi_controls.h"
+#include "bench/host/module_file.h"
 #include "bench/host/token_kinds.h"
 #include "bench/render/bmp_reader.h"
 #include "commands.h"
@@ -57,12 +58,22 @@ int gaugesCommand(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+static std::string gaugeNames(const Module& module) {
+    std::string names;
+    for (const GaugeInfo& g : module.gauges()) names += (names.empty() ? "" : ", ") + g.name;
+    return names;
+}
+
 int areasCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.empty() || args.size() > 2) throw UsageError("name one module file (and optionally a gauge)");
     Panel panel;
     Module& module = panel.load(args[0]);
     const GaugeInfo* gauge = args.size() == 2 ? module.gauge(args[1]) : &module.gauges().front();
-    if (!gauge) throw UsageError(args[0] + " has no gauge named '" + args[1] + "'");
+    if (!gauge) throw UsageError(args[0] + " has no gauge named '" + args[1] + "' (its gauges: " + gaugeNames(module) + ")");
+    if (gauge->areas.empty() || !gauge->hasMouseAreas)
+        throw std::runtime_error(args[0] + ": gauge " + gauge->name + " declares no mouse areas: nothing on it takes a click, "
+                                 "so there is nothing to list" +
+                                 (module.gauges().size() > 1 ? " (the module's gauges: " + gaugeNames(module) + ")" : ""));
     for (size_t i = 0; i < gauge->areas.size(); ++i) {
         const MouseArea& r = gauge->areas[i];
         char mask[16];
@@ -87,8 +98,19 @@ int resourcesCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("name one module file");
     Panel panel;
     Module& module = panel.load(args[0]);
+    const std::vector<int32_t> ids = module.bitmapIds();
+    if (ids.empty()) {
+        if (module.kind() == ModuleKind::WindowsDll)
+            throw std::runtime_error(args[0] + " has no BITMAP resources: nothing to list (a gauge module of this build "
+                                     "carries its bitmaps as resources; is it the build's own?)");
+        const std::filesystem::path folder = module.path().parent_path() / (module.path().stem().string() + ".bitmaps");
+        if (std::error_code error; !std::filesystem::is_directory(folder, error))
+            throw std::runtime_error(missingBitmapFolderText(module.path()));
+        throw std::runtime_error(args[0] + ": " + folder.string() + "/ holds no bitmaps (files named by their hex id, "
+                                 "such as 1010.bmp): nothing to list");
+    }
     int status = 0;
-    for (int32_t id : module.bitmapIds()) {
+    for (int32_t id : ids) {
         const std::vector<uint8_t> bytes = module.bitmapResource(id);
         char hexId[16];
         std::snprintf(hexId, sizeof hexId, "0x%04X", static_cast<unsigned>(id));

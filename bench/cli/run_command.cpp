@@ -19,6 +19,7 @@
 #include <ostream>
 
 #include "bench/files/atomic_file.h"
+#include "bench/render/bitmap_source.h"
 #include "bench/render/drawing_pool.h"
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
@@ -478,13 +479,21 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     }
 
     const std::unique_ptr<Flight> flying =
-        makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s, PanelOptions{.gaugeHost = {}, .callTimeoutS = a.callbackTimeoutS});
+        makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s, PanelOptions{.gaugeHost = {}, .callTimeoutS = a.callbackTimeoutS, .inProcess = {}});
     Flight& flight = *flying;
     for (const std::string& line : replayLines) out << "replay: " << line << "\n";
     for (const std::string& warning : replayWarnings) out << "warning: " << warning << "\n";
     for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
     if (const std::string note = skippedLinesNote(flight.world().navData()); !note.empty()) out << "warning: " << note << "\n";
     for (const std::string& note : trackNotes(s, flight.world().navData())) out << "track: " << note << "\n";
+    if (a.images) {
+        try {
+            for (const PanelGauge& g : flight.gauges()) checkFaceBitmaps(g.instance->module());
+        } catch (const std::exception& e) {
+            throw std::runtime_error("the panel cannot be drawn from the start (0:00), so nothing was flown: " +
+                                     std::string(e.what()) + " (--no-images flies without pictures)");
+        }
+    }
     // Everything is in place to fly: only now is the folder cleared of an earlier run.
     if (const std::string cleared = prepareOutputFolder(folder); !cleared.empty()) out << cleared << "\n";
     AtomicFile traceFile(outDir / "trace.csv");

@@ -206,7 +206,7 @@ const char* flightModeName(const sim::FlightModeSpec& mode) {
 std::string actionName(const Action& action) {
     if (const auto* m = std::get_if<FlightModeAction>(&action)) return flightModeName(m->mode);
     static const char* const names[] = {"click", "turn", "failure", "panelLights", "gps", "autopilot", "aircraft",
-                                        "tune", "mark", "flight mode"};
+                                        "tune", "mark", "flight mode", "set"};
     static_assert(std::size(names) == std::variant_size_v<Action>);
     return names[action.index()];
 }

@@ -86,8 +86,15 @@ struct FlightModeAction {
     sim::LateralMode then = sim::LateralMode::Off;  // after an arc, direct-to or turn ends
 };
 
+// A simulator variable the gauges read, held at a value (over what the world supplies) until it is
+// let go, as bench frame's --set gives it.
+struct SetAction {
+    int32_t token = 0;
+    std::optional<std::string> value;  // as written ("90", "SEA", "0x40"); nothing: let go
+};
+
 using Action = std::variant<ClickAction, TurnAction, FailureAction, PanelLightsAction, GpsAction, AutopilotAction,
-                            AircraftAction, TuneAction, MarkAction, FlightModeAction>;
+                            AircraftAction, TuneAction, MarkAction, FlightModeAction, SetAction>;
 
 struct TimelineEntry {
     double timeS = 0.0;

@@ -46,9 +46,11 @@ TEST(TokenTable, NumbersAndKindsAreThoseThePanelSystemUses) {
     }
     EXPECT_EQ(PLANE_ALTITUDE, 73);
     EXPECT_EQ(KEY_HEADING_BUG_INC, 65879u);
-    EXPECT_EQ(bench::inputColumnName(73), "in_73_ALTITUDE_m");
+    EXPECT_EQ(bench::inputColumnName(73), "in_73_PLANE_ALTITUDE_m");
     EXPECT_EQ(bench::inputColumnName(65), "in_65_VERTICAL_SPEED_mps_x256");
-    EXPECT_EQ(bench::inputColumnName(43), "in_43_NAV1_TOFROM");
+    EXPECT_EQ(bench::inputColumnName(43), "in_43_VOR1_TF_FLAG");
+    EXPECT_EQ(bench::keyEventName(65879), "HEADING_BUG_INC");
+    EXPECT_EQ(bench::keyEventName(7), "KEY7");
     EXPECT_EQ(bench::keyEventText(65879), "65879 HEADING_BUG_INC");
     EXPECT_EQ(bench::keyEventText(1), "1");
     // bench tokens lists every row.
@@ -72,7 +74,7 @@ TEST(Inputs, ATokenByNameIsTheTokenByNumber) {
 
 TEST(Inputs, AnUnknownTokenIsRefusedWithTheNearestNames) {
     struct Case { const char* set; const char* said; };
-    for (const Case& c : {Case{"HEADNG=90", "no token is named 'HEADNG' (nearest: HEADING"},
+    for (const Case& c : {Case{"HEADNG=90", "no token is named 'HEADNG' (nearest: PLANE_HEADING_DEGREES_MAGNETIC"},
                           Case{"PLANE_ALTITUDES=1", "(nearest: PLANE_ALTITUDE"},
                           Case{"82=1", "the gauges read no token 82 (nearest: 81 PLANE_HEADING_DEGREES_MAGNETIC"},
                           Case{"83=1", "the gauges read no token 83 (nearest: 81 PLANE_HEADING_DEGREES_MAGNETIC"},

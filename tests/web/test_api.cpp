@@ -65,7 +65,7 @@ TEST(Api, StateAtTheStartShowsTheScenariosWorldAndBothGauges) {
     // Tokens the gauges read: NAV1's course (45) in degrees, its ident (47) as text.
     const json* course = tokenEntry(st, 45);
     ASSERT_NE(course, nullptr);
-    EXPECT_EQ((*course)["name"], "NAV1_COURSE");
+    EXPECT_EQ((*course)["name"], "VOR1_OBI");
     EXPECT_EQ((*course)["unit"], "deg");
     EXPECT_EQ((*course)["value"], 343.0);
     const json* ident = tokenEntry(st, 47);
@@ -251,6 +251,10 @@ TEST(Api, MalformedForeignAndUnknownRequestsAreRefusedNamingTheField) {
         {"unknown action", "POST", "/api/action", R"({"action": "warp"})", 400, "action"},
         {"entry after the end", "POST", "/api/action", R"({"at": "99:00", "action": "mark", "label": "x"})", 400, "at"},
         {"entry not JSON", "POST", "/api/action", "{action", 400, ""},
+        {"unknown field of an entry", "POST", "/api/action", R"({"action": "tune", "radio": "nav1", "ident": "SEA", "colour": 1})", 400, "colour"},
+        {"set of an unknown token", "POST", "/api/action", R"({"action": "set", "token": "HEADINGG", "value": 90})", 400, "token"},
+        {"set without a value", "POST", "/api/action", R"({"action": "set", "token": 81})", 400, ""},
+        {"set of a value the token does not take", "POST", "/api/action", R"({"action": "set", "token": 81, "value": "north"})", 400, "value"},
         {"station not in the data", "POST", "/api/action", R"({"action": "tune", "radio": "nav1", "ident": "QQQQ"})", 400, ""},
         {"scale out of range", "GET", "/api/panel.png?scale=9", "", 400, "scale"},
         {"scale not a number", "GET", "/api/panel.png?scale=big", "", 400, "scale"},
@@ -319,6 +323,45 @@ TEST(Api, ActionsChangeTheWorldNowOrAtTheirTime) {
     st = s.get("/api/state");
     EXPECT_EQ(st["gps"]["addon"], "active");
     EXPECT_TRUE(st["pending"].empty());
+}
+
+TEST(Api, AnEntryInThePastIsCarriedOutNowWithAWarningAndScheduledOnesHaveACap) {
+    Served s(builtInSetup(true));
+    s.post("/api/flight", {{"do", "seek"}, {"at", "0:10"}});
+    const json past = s.post("/api/action", {{"at", "0:02"}, {"action", "failure"}, {"id", 21}});
+    EXPECT_EQ(past["scheduled"], false);
+    EXPECT_EQ(past["atS"], 10.0);
+    EXPECT_NE(past.value("warning", "").find("0:02 is past"), std::string::npos) << past.dump();
+    EXPECT_EQ(s.get("/api/state")["failures"], json::array({21}));
+    const json now = s.post("/api/action", {{"action", "failure"}, {"id", 21}, {"on", false}});
+    EXPECT_FALSE(now.contains("warning"));
+
+    for (size_t i = 0; i < bench::web::kMaxScheduledEntries; ++i)
+        s.post("/api/action", {{"at", "0:30"}, {"action", "panelLights"}, {"on", i % 2 == 0}});
+    auto c = s.client();
+    auto res = c.Post("/api/action", R"({"at": "0:40", "action": "panelLights", "on": true})", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    const json body = json::parse(res->body);
+    EXPECT_EQ(body["field"], "at");
+    EXPECT_NE(body["error"].get<std::string>().find(std::to_string(bench::web::kMaxScheduledEntries)), std::string::npos);
+    EXPECT_EQ(s.get("/api/state")["pending"].size(), bench::web::kMaxScheduledEntries);
+    // Once their time has come, there is room again.
+    s.post("/api/flight", {{"do", "seek"}, {"at", "0:31"}});
+    EXPECT_EQ(s.post("/api/action", {{"at", "0:40"}, {"action", "panelLights"}, {"on", true}})["scheduled"], true);
+}
+
+TEST(Api, ASecondBenchOnAPortInUseIsRefusedNamingIt) {
+    Served s(builtInSetup(true));
+    bench::web::Server second(s.bench(), nullptr);
+    try {
+        second.bind(s.port());
+        ADD_FAILURE() << "a second server took port " << s.port();
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("127.0.0.1:" + std::to_string(s.port())), std::string::npos) << message;
+        EXPECT_NE(message.find("in use"), std::string::npos) << message;
+    }
 }
 
 // Entries that fail when their time comes are reported, the newest of them: a client scheduling
