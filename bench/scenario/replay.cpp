@@ -87,7 +87,7 @@ Scenario trackScenario(std::shared_ptr<const sim::RecordedTrack> track, std::vec
     for (size_t i = 0; i < 2; ++i) {
         const std::string radio = "nav" + std::to_string(i + 1);
         if (i >= nav.size()) {
-            said.push_back(radio + ": not tuned, " + (i == 0 ? "no" : "no second") + " VOR or localizer is received at the start");
+            said.push_back(radio + ": not tuned, " + (nav.empty() ? "no" : "no second") + " VOR or localizer is received at the start");
             continue;
         }
         const sim::Station& st = *nav[i].station;
