@@ -297,7 +297,11 @@ Module& Panel::load(const std::filesystem::path& file) {
 
 Gauge& Panel::place(Module& module, const std::string& gaugeName) {
     const GaugeInfo* info = gaugeName.empty() ? &module.gauges().front() : module.gauge(gaugeName);
-    if (!info) throw ModuleError(module.path().string() + " has no gauge named '" + gaugeName + "'");
+    if (!info) {
+        std::string names;
+        for (const GaugeInfo& g : module.gauges()) names += (names.empty() ? "" : ", ") + g.name;
+        throw ModuleError(module.path().string() + " has no gauge named '" + gaugeName + "' (its gauges: " + names + ")");
+    }
 #if !defined(_WIN32)
     if (auto* hosted = dynamic_cast<HostedModule*>(&module)) {
         HostLink& link = hosted->link();

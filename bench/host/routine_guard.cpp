@@ -132,9 +132,11 @@ constexpr size_t kAltStackBytes = 256 * 1024;  // room for the handler after a s
 // stack overflow too; one that has one already (the sanitizer gives every thread its own, and
 // frees it when the thread ends) keeps it.
 void ensureSignalStack() {
-    thread_local bool done = false;
+    // A word, not a byte: valgrind on i386 faults on a thread-local byte at the very end of the
+    // thread's segment, where a lone bool lands, and scripts/profile-pass.sh runs under it.
+    thread_local int done = 0;
     if (done) return;
-    done = true;
+    done = 1;
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
     // Kept for the thread's life: the kernel may switch to it at any moment until then.
