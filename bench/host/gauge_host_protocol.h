@@ -45,7 +45,8 @@ constexpr uint32_t kProtocolVersion = 2;
 constexpr char kGreeting[4] = {'G', 'H', 'S', 'T'};
 constexpr uint32_t kMaxMessageBytes = 64u << 20;
 
-// The Linux gauge host may also take its messages through shared memory (--shared-memory FD), so
+// A gauge host may also take its messages through shared memory (the Linux one --shared-memory FD,
+// the Windows one --shared-memory-file PATH, a file in /dev/shm that Wine maps as it is), so
 // that an exchange at every tick costs no system call: the same messages, byte for byte, placed in
 // one channel each way; each side looks for the other's a moment, then sleeps on the pipe. What
 // does not fit a channel, and every Fault, goes over the pipe; the pipe stays the one sign that
@@ -63,13 +64,14 @@ struct SharedRegion {
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the channels are shared between processes");
 
-#if !defined(_WIN32)
-// Places a batch of `size` bytes (one or more messages) and wakes a reader that sleeps.
+static_assert(sizeof(SharedRegion) == 2 * (12 + kChannelBytes), "both builds lay the channels out alike");
+
+// Places a batch of `size` bytes (one or more messages) and wakes a reader that sleeps (on Linux;
+// the Windows gauge host's bench wakes within its sleep's time).
 void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size_t size);
 // Whether a batch newer than `seen` is there, looking for it `spinUs` microseconds and then
 // sleeping at most `sleepMs` milliseconds; `seen` becomes its sequence.
 bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs);
-#endif
 
 enum class Request : uint8_t { State = 1, Load, Place, Pass, Click, BitmapIds, Bitmap, Quit };
 enum class Reply : uint8_t { Hello = 100, Loaded, Placed, Passed, Clicked, BitmapIds, Bitmap, Bye, Error, Fault };
