@@ -52,11 +52,14 @@ constexpr uint32_t kMaxMessageBytes = 64u << 20;
 // does not fit a channel, and every Fault, goes over the pipe; the pipe stays the one sign that
 // the child has gone.
 constexpr size_t kChannelBytes = 1u << 20;
+constexpr size_t kCacheLineBytes = 64;
 struct SharedChannel {
-    std::atomic<uint32_t> sequence;  // one more for each batch of messages placed
+    // The words the reader watches, on a cache line of their own: the writer's bytes do not
+    // take it from the watching core.
+    alignas(kCacheLineBytes) std::atomic<uint32_t> sequence;  // one more for each batch of messages placed
     std::atomic<uint32_t> sleeping;  // the reader sleeps on `sequence` and is to be woken
     uint32_t bytes;
-    uint8_t data[kChannelBytes];
+    alignas(kCacheLineBytes) uint8_t data[kChannelBytes];
 };
 struct SharedRegion {
     SharedChannel toChild;
@@ -64,7 +67,7 @@ struct SharedRegion {
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the channels are shared between processes");
 
-static_assert(sizeof(SharedRegion) == 2 * (12 + kChannelBytes), "both builds lay the channels out alike");
+static_assert(sizeof(SharedRegion) == 2 * (kCacheLineBytes + kChannelBytes), "both builds lay the channels out alike");
 
 // Places a batch of `size` bytes (one or more messages) and wakes a reader that sleeps (on Linux;
 // the Windows gauge host's bench wakes within its sleep's time).
