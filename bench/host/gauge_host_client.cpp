@@ -33,6 +33,7 @@ constexpr double kStartTimeoutS = 180.0;
 // child that cannot even report its hang.
 constexpr double kReplyGraceS = 10.0;
 constexpr double kQuitTimeoutS = 10.0;
+constexpr useconds_t kEndPollUs = 200;  // how often a child that said Bye is looked at until it has ended
 constexpr size_t kLengthBytes = 4;
 constexpr size_t kReadChunkBytes = 64 * 1024;
 // A reply to a pass comes within microseconds: the bench looks for it this long before it sleeps
@@ -228,7 +229,7 @@ void GaugeHostClient::stop() {
             pid_ = -1;
             return;
         }
-        usleep(10000);
+        usleep(kEndPollUs);
     }
 }
 
