@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -71,6 +72,8 @@ struct Bench {
     std::unique_ptr<bench::web::Server> server;
 
     Bench() {
+        // The modules in this process, under the harness's sanitizers and the dlopen above.
+        setenv("BENCH_IN_PROCESS", "1", 1);
         bench::web::LiveSetup setup;
         setup.scenario = bench::scenario::builtInScenario();
         setup.scenario.durationS = std::min(setup.scenario.durationS, kFlightS);
