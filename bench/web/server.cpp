@@ -667,7 +667,9 @@ void Server::routes() {
             res.status = 408;
             closeAfter(res);
         }
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        // One with its body made (a refusal before the body was read among them) goes out as it is;
+        // handled, so that httplib gives it its length on every path.
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
         if (res.status == 404 && refused(port_, req, res)) return httplib::Server::HandlerResponse::Handled;
         const std::string message = res.status == 404   ? "no such path: " + req.path
                                     : res.status == 413 ? "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"

@@ -82,6 +82,8 @@ TEST(ServerLimits, BodiesHeadersAndSitesBeyondWhatTheBenchTakesAreRefusedBeforeT
         {"a length of 400 MB, the body not sent", "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 400000000\r\n\r\n" + then, {413}},
         {"a length past any number", "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 99999999999999999999999\r\n\r\n" + then, {413}},
         {"a length that is no number", "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 12x\r\n\r\n" + then, {400}, "", "Content-Length must be"},
+        {"a length that is no number asking to continue",
+         "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 4x0\r\nExpect: 100-continue\r\n\r\n" + then, {400}, "", "Content-Length must be"},
         {"a length of 400 MB asking to continue",
          "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 400000000\r\nExpect: 100-continue\r\n\r\n" + then, {413}},
         {"a small gzip body that expands past the limit",
@@ -119,6 +121,8 @@ TEST(ServerLimits, BodiesHeadersAndSitesBeyondWhatTheBenchTakesAreRefusedBeforeT
             statuses.push_back(statusAndBody(e.answer).first);
             EXPECT_TRUE(hasHeader(e.answer, "Cross-Origin-Resource-Policy: same-origin")) << e.answer.substr(0, 400);
             EXPECT_EQ(e.answer.find("100 Continue"), std::string::npos);
+            const auto [status, body] = statusAndBody(e.answer);
+            EXPECT_TRUE(hasHeader(e.answer, "Content-Length: " + std::to_string(body.size()))) << e.answer.substr(0, 600);
         }
         EXPECT_EQ(statuses, c.statuses);
         if (exchanges.empty()) continue;
