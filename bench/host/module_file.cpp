@@ -575,6 +575,13 @@ GAUGEHDR* ModuleFile::gauge(const std::string& name) const {
     return nullptr;
 }
 
+std::string missingBitmapFolderText(const std::filesystem::path& moduleFile) {
+    const std::filesystem::path folder = moduleFile.parent_path() / (moduleFile.stem().string() + ".bitmaps");
+    return moduleFile.string() + ": its bitmaps are not there: looked for the folder " + folder.string() +
+           "/ beside it, which the build writes with the .so. Copy that folder along with the .so, or use the .gau, "
+           "which holds its bitmaps in its resources";
+}
+
 std::filesystem::path ModuleFile::bitmapFolder() const {
     return path_.parent_path() / (path_.stem().string() + ".bitmaps");
 }

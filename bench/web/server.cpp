@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -622,6 +624,12 @@ Server::Server(LiveBench& bench, std::ostream* log)
     http_->set_payload_max_length(kMaxBodyBytes);
     http_->set_default_headers({{"Cross-Origin-Resource-Policy", "same-origin"}});
     http_->set_tcp_nodelay(true);  // answers go out at once, not after the client's delayed ACK
+    // The address may be taken again at once after a bench ended, but never shared with a bench
+    // that still listens on it (the library's default would share the port).
+    http_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_->set_keep_alive_timeout(kKeepAliveS);
     http_->set_keep_alive_max_count(kKeepAliveRequests);
     routes();
@@ -631,7 +639,12 @@ Server::~Server() { stop(); }
 
 int Server::bind(int port) {
     const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1") : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    if (bound <= 0) {
+        const int error = errno;
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) +
+                                 (error == EADDRINUSE ? ": the port is in use (another bench serve?); --port 0 takes a free one"
+                                                      : std::string(": ") + std::strerror(error)));
+    }
     static_cast<ListeningServer&>(*http_).lengthenQueue();
     port_ = bound;
     return bound;
@@ -743,10 +756,33 @@ void Server::routes() {
     s.Get("/api/info", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.info()); }));
     s.Get("/api/state", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.state()); }));
     s.Get("/api/history", guarded([this](const httplib::Request&, httplib::Response& res) { sendJson(res, bench_.history()); }));
-    const auto picture = [this](const std::string& gauge, const httplib::Request& req, httplib::Response& res) {
-        const std::shared_ptr<const std::string> png = bench_.picturePng(gauge, scaleOf(req));
+    s.Get(exactly("/api/scenario"), guarded([this](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
         res.set_header("Cache-Control", "no-store");
-        res.set_content(png->data(), png->size(), "image/png");
+        res.set_header("Content-Disposition", "attachment; filename=\"session.json\"");
+        res.set_content(bench_.sessionScenario().dump(2, ' ', false, json::error_handler_t::replace) + "\n", "application/json");
+    }));
+    // A picture of the moment the client has already is answered with 304 and costs nothing.
+    const auto picture = [this](const std::string& gauge, const httplib::Request& req, httplib::Response& res) {
+        const double scale = scaleOf(req);
+        std::optional<size_t> window;
+        if (req.has_param("window")) {
+            const std::string text = req.get_param_value("window");
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || !std::isdigit(static_cast<unsigned char>(text[0])) || n > 100000)
+                throw ApiError(400, "window", "window takes a window's number (0 for the first), not '" + text + "'");
+            window = n;
+        }
+        res.set_header("Cache-Control", "no-cache");
+        if (req.has_header("If-None-Match") && req.get_header_value("If-None-Match") == bench_.pictureTag()) {
+            res.status = 304;
+            res.set_header("ETag", bench_.pictureTag());
+            return;
+        }
+        const LiveBench::Picture p = bench_.picturePng(gauge, scale, window);
+        res.set_header("ETag", p.tag);
+        res.set_content(p.png->data(), p.png->size(), "image/png");
     };
     s.Get(exactly("/api/panel.png"), guarded([picture](const httplib::Request& req, httplib::Response& res) { picture("", req, res); }));
     s.Get(R"(/api/gauge/([^/]+)\.png)", guarded([picture](const httplib::Request& req, httplib::Response& res) {
@@ -779,7 +815,7 @@ void Server::routes() {
         s.Get(path, guarded([](const httplib::Request&, httplib::Response& res) {
             sendError(res, 405, "", "this path takes POST");
         }));
-    for (const char* path : {"/api/info", "/api/state", "/api/history", "/api/panel.png"})
+    for (const char* path : {"/api/info", "/api/state", "/api/history", "/api/panel.png", "/api/scenario"})
         s.Post(exactly(path), withBody([](const httplib::Request&, httplib::Response& res, const std::string&) {
             sendError(res, 405, "", "this path takes GET");
         }, /*isJson=*/false));

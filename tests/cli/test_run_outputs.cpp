@@ -316,7 +316,7 @@ TEST_F(RunOutputs, ARoutineThatCrashesAsThePanelClosesFailsTheCommand) {
     for (const std::string defect : {"kill", "deinit"}) {
         SCOPED_TRACE(defect);
         const fs::path module = fs::path(FAULTY_DIR) / ("faulty_" + defect + ".so");
-        const std::string routine = defect == "kill" ? ": gauge faulty: its kill routine crashed" : ": its deinit routine crashed";
+        const std::string routine = defect == "kill" ? ": gauge faulty, kill routine: crashed" : ": deinit routine: crashed";
         const std::string named = module.string() + routine;
         const Result frame = bench({"frame", module.string()});
         EXPECT_EQ(frame.status, 1) << frame.err;

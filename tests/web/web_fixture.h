@@ -23,6 +23,7 @@ using nlohmann::json;
 inline bench::web::LiveSetup builtInSetup(bool paused, const std::filesystem::path& gaugesDir = GAUGES_DIR) {
     bench::web::LiveSetup setup;
     setup.scenario = bench::scenario::builtInScenario();
+    setup.scenarioText = bench::scenario::builtInScenarioText();
     setup.panel = bench::scenario::parsePanelConfig(bench::scenario::builtInPanelConfigText(), "built-in panel.cfg");
     setup.gaugesDir = gaugesDir;
     setup.paused = paused;
