@@ -216,6 +216,11 @@ json LiveBench::state() const {
     for (auto it = keyLog_.rbegin(); it != keyLog_.rend() && keys.size() < 50; ++it) keys.push_back(keyEventJson(*it));
     json failures = json::array();
     for (int32_t id : w.activeFailures()) failures.push_back(id);
+    json problems = json::array();
+    for (const std::string& p : flight_->host().problems()) problems.push_back(userPaths(p));
+    json errors = json::array();
+    for (const Failure& f : failures_)
+        errors.push_back({{"message", f.message}, {"count", f.count}, {"firstAtS", f.firstAtS}, {"lastAtS", f.lastAtS}});
     json pending = json::array();
     for (const LiveEntry& e : session_)
         if (e.scheduled && tickOf(e.parsed.timeS) > flight_->ticks())
@@ -246,7 +251,9 @@ json LiveBench::state() const {
         {"keyEvents", keys},
         {"pending", pending},
         {"modules", moduleReports_},
-        {"problems", flight_->host().problems()},
+        {"problems", problems},
+        {"errors", errors},
+        {"stopped", stoppedBy_ ? json(*stoppedBy_) : json(nullptr)},
         {"version", passVersion_},
     };
 }
