@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/files/input_file.h"
 #include "bench/host/token_kinds.h"
 #include "bench/host/variable_store.h"
-#include "bench/scenario/input_file.h"
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario.h"
 #include "bench/sim/units.h"
@@ -458,17 +458,24 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     }
     std::stable_sort(s.timeline.begin(), s.timeline.end(),
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
-    if (s.world.track) replayTrack(s, s.world.track);
+    if (s.world.track) {
+        // The file itself asks for both: one of them is a mistake of its author.
+        const std::vector<TimelineEntry> moving = replayTrack(s, s.world.track);
+        if (!moving.empty())
+            throw ScenarioError(s.source + ": " + moving.front().path + ": '" + actionName(moving.front().action) +
+                                "' moves the aircraft, but it follows the recorded track " + s.world.track->source());
+    }
     return s;
 }
 
 Scenario readScenario(const std::filesystem::path& file) {
-    if (auto why = notAnInputFile(file)) throw ScenarioError(file.string() + ": cannot be read: " + *why);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ScenarioError(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), file.string(), file.parent_path());
+    std::string text;
+    try {
+        text = readInputFile(file, kScenarioFile);
+    } catch (const InputFileError& e) {
+        throw ScenarioError(e.what());
+    }
+    return parseScenario(text, file.string(), file.parent_path());
 }
 
 }  // namespace bench::scenario

@@ -12,7 +12,6 @@
 #include "bench/sim/gps_blocks.h"
 #include "bench/sim/units.h"
 #include "bench/web/live_bench.h"
-#include "bench/web/names.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
 
@@ -210,7 +209,7 @@ json LiveBench::state() const {
         case ValueKind::Flags: value = store.word(t); break;
         case ValueKind::Text: value = store.text(t).value_or(""); break;
         }
-        tokenList.push_back({{"token", t}, {"name", tokenName(t)}, {"unit", tokenUnit(t)}, {"value", value}});
+        tokenList.push_back({{"token", t}, {"name", tokenName(t)}, {"unit", std::string(tokenUnit(t))}, {"value", value}});
     }
     json keys = json::array();
     for (auto it = keyLog_.rbegin(); it != keyLog_.rend() && keys.size() < 50; ++it) keys.push_back(keyEventJson(*it));

@@ -193,7 +193,7 @@ void LiveBench::reloadModules(const std::vector<std::string>& changed) {
             // Loaded, but it fails on its first pass (or another module does with it): the
             // modules of before fly on.
             failure = e.what();
-            flight_.reset();
+            flight_.reset();  // the new flight faulted: the last good one flies on
             culprit.clear();
             for (const std::string& m : changed)
                 if (failure.find(moduleFileNames(gaugeFolder(next->dir), m)) != std::string::npos ||

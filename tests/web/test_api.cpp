@@ -65,7 +65,7 @@ TEST(Api, StateAtTheStartShowsTheScenariosWorldAndBothGauges) {
     // Tokens the gauges read: NAV1's course (45) in degrees, its ident (47) as text.
     const json* course = tokenEntry(st, 45);
     ASSERT_NE(course, nullptr);
-    EXPECT_EQ((*course)["name"], "NAV1_COURSE");
+    EXPECT_EQ((*course)["name"], "VOR1_OBI");
     EXPECT_EQ((*course)["unit"], "deg");
     EXPECT_EQ((*course)["value"], 343.0);
     const json* ident = tokenEntry(st, 47);
@@ -467,20 +467,6 @@ TEST(Api, OnlyThisServersHostAndOriginAreAnswered) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, k.status) << res->body;
     }
-}
-
-// Status and body of an answer as it went out (a 100 Continue before it passed over).
-std::pair<int, std::string> statusAndBody(const std::string& answer) {
-    size_t at = 0;
-    while (answer.compare(at, 9, "HTTP/1.1 ") == 0 && answer.compare(at + 9, 1, "1") == 0) at = answer.find("\r\n\r\n", at) + 4;
-    const size_t end = answer.find("\r\n\r\n", at);
-    if (answer.compare(at, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return {0, answer};
-    return {std::stoi(answer.substr(at + 9, 3)), answer.substr(end + 4)};
-}
-
-std::string postBytes(const std::string& host, const std::string& path, const std::string& body, const std::string& extra = "") {
-    return "POST " + path + " HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
 }
 
 // Requests as bytes, some no client library would send: each is answered with its status and,

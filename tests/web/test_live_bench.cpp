@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/host/token_kinds.h"
 #include "bench/cli/commands.h"
 #include "bench/render/image.h"
 #include "bench/scenario/trace.h"
@@ -162,6 +163,42 @@ TEST(LiveBench, ASeekKeepsTheLiveEntriesBeforeItAndTheSessionFileFliesTheSame) {
     const auto row = traceRowAt("150.000", session);
     ASSERT_FALSE(row.empty());
     expectTraceRow(st, row);
+}
+
+TEST(LiveBench, TheTraceAndTheApiNameEveryTokenAsTheTokenTableDoes) {
+    // The trace's in_<token>_<NAME>_<unit> columns and the API's token list, each against the
+    // table's row; then a few rows as written here, against a wrong name planted in the table.
+    const auto row = traceRowAt("0.000");
+    ASSERT_FALSE(row.empty());
+    std::map<int32_t, std::string> traceColumns;
+    for (const auto& [column, value] : row) {
+        if (column.rfind("in_", 0) != 0) continue;
+        const size_t end = column.find('_', 3);
+        traceColumns[std::stoi(column.substr(3, end - 3))] = column.substr(end + 1);
+    }
+    Served s(builtInSetup(true));
+    const json st = s.get("/api/state");
+    std::map<int32_t, std::pair<std::string, std::string>> apiNames;
+    for (const json& t : st["tokens"]) apiNames[t["token"].get<int32_t>()] = {t["name"], t["unit"]};
+    ASSERT_FALSE(traceColumns.empty());
+    for (const auto& [token, column] : traceColumns) {
+        SCOPED_TRACE(column);
+        const bench::TokenInfo* info = bench::findToken(token);
+        ASSERT_NE(info, nullptr) << "a trace column of a token outside the table";
+        EXPECT_EQ(column, std::string(info->name) + (info->unit.empty() ? "" : "_" + std::string(info->unit)));
+        ASSERT_TRUE(apiNames.count(token)) << "the API shows every token the trace does";
+        EXPECT_EQ(apiNames[token].first, info->name);
+        EXPECT_EQ(apiNames[token].second, info->unit);
+    }
+    EXPECT_EQ(apiNames.size(), traceColumns.size());
+    struct Written { int32_t token; const char* name; const char* unit; };
+    for (const Written& w : {Written{20, "ADF_SIGNAL_STRENGTH", ""}, Written{31, "DME1_DISTANCE", "NM"},
+                             Written{53, "VOR2_GS_FLAG", ""}, Written{81, "PLANE_HEADING_DEGREES_MAGNETIC", "deg"},
+                             Written{836, "GPS_WP_BEARING", "rad"}, Written{846, "GPS_WP_TRUE_BEARING", "deg"}}) {
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(traceColumns[w.token], std::string(w.name) + (*w.unit ? "_" + std::string(w.unit) : ""));
+        EXPECT_EQ(apiNames[w.token], std::make_pair(std::string(w.name), std::string(w.unit)));
+    }
 }
 
 // The live picture is the picture bench run draws: at 0:00, paused, the panel equals the run's
