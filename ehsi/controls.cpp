@@ -70,6 +70,8 @@ void syncGpsCourse() {
 
 }  // namespace
 
+namespace ehsi_routines {
+
 int32_t PANEL_STDCALL navButton(PIXPOINT*, uint32_t) {
     if (shiftActive) {
         gpsAutoCourse = gpsAutoCourse == 0 ? 1 : 0;
@@ -158,6 +160,8 @@ int32_t PANEL_STDCALL headingKnob(PIXPOINT*, uint32_t mouseEvent) {
     }
     return 0;
 }
+
+}  // namespace ehsi_routines
 
 // One parent over the whole gauge, the eight controls, the closing records. The MAP legend and
 // the two arrows on the bezel have no area.

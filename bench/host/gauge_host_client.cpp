@@ -16,7 +16,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "element_names.h"
+#include "routine_guard.h"
 
 extern char** environ;
 
@@ -82,11 +82,12 @@ std::string environmentEntry(const char* name, const char* fallback) {
 }  // namespace
 
 GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std::string& wine, double callTimeoutS)
-    : command_(wine + " " + program.string()), callTimeoutS_(callTimeoutS) {
+    : command_(wine.empty() ? program.string() : wine + " " + program.string()), callTimeoutS_(callTimeoutS) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(program, error))
         throw GaugeHostError("no gauge host program at " + program.string() +
-                             " (build the win32 preset: scripts/build.sh win32)");
+                             (wine.empty() ? " (build the linux32 preset: scripts/build.sh linux32)"
+                                           : " (build the win32 preset: scripts/build.sh win32)"));
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) throw GaugeHostError(std::string("cannot make a pipe: ") + std::strerror(errno));
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -118,8 +119,10 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     std::ostringstream timeout;
     timeout << callTimeoutS;
     std::string wineArg = wine, programArg = program.string(), timeoutOption = "--call-timeout", timeoutArg = timeout.str();
-    char* argv[] = {wineArg.data(), programArg.data(), timeoutOption.data(), timeoutArg.data(), nullptr};
-    const int spawned = posix_spawnp(&pid_, wine.c_str(), &actions, nullptr, argv, envp.data());
+    char* wineArgv[] = {wineArg.data(), programArg.data(), timeoutOption.data(), timeoutArg.data(), nullptr};
+    char* directArgv[] = {programArg.data(), timeoutOption.data(), timeoutArg.data(), nullptr};
+    const int spawned = wine.empty() ? posix_spawn(&pid_, programArg.c_str(), &actions, nullptr, directArgv, envp.data())
+                                     : posix_spawnp(&pid_, wine.c_str(), &actions, nullptr, wineArgv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -131,7 +134,7 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
         close(fromChild_);
         toChild_ = fromChild_ = -1;
         throw GaugeHostError("cannot start the gauge host process (" + command_ + "): " + std::strerror(spawned) +
-                             (spawned == ENOENT ? " (is Wine installed? scripts/setup.sh installs it)" : ""));
+                             (spawned == ENOENT && !wine.empty() ? " (is Wine installed? scripts/setup.sh installs it)" : ""));
     }
 
     const std::string doing = "starting the gauge host process (" + command_ + ")";
@@ -170,7 +173,11 @@ void GaugeHostClient::stop() {
     const std::string doing = "the kill and deinit routines";
     send(quit.message(), doing);
     Reader reply = receive(kQuitTimeoutS, doing);
-    if (reply.type() == static_cast<uint8_t>(Reply::Fault)) fail(describe(readFault(reply)));
+    if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
+        Fault fault;
+        reply(fault);
+        fail(describe(fault));
+    }
     int status;
     const auto deadline = Clock::now() + std::chrono::duration<double>(kQuitTimeoutS);
     while (Clock::now() < deadline) {
@@ -278,7 +285,7 @@ Reader GaugeHostClient::exchange(Writer& request, const std::string& doing) {
     if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
         Fault fault;
         try {
-            fault = readFault(reply);
+            reply(fault);
         } catch (const ProtocolError& e) {
             fail("the gauge host process reported a fault it could not describe during " + doing);
         }
@@ -313,18 +320,12 @@ std::string GaugeHostClient::moduleText(uint32_t module) const {
 }
 
 std::string GaugeHostClient::describe(const Fault& f) const {
-    std::string where;
     auto module = modulePaths_.find(static_cast<uint32_t>(f.module));
-    where = module != modulePaths_.end() ? module->second : f.module < 0 ? "the gauge host process" : "a module";
-    if (!f.gauge.empty()) where += ": gauge " + f.gauge;
-    if (f.element >= 0) {
-        const std::string name = elementName(f.gauge, f.element);
-        where += ", element " + std::to_string(f.element) + (name.empty() ? "" : " (" + name + ")");
-    }
-    if (f.area >= 0) where += ", mouse area " + std::to_string(f.area);
-    if (!f.routine.empty()) where += ", " + f.routine;
-    if (!f.service.empty()) where += ", in the service " + f.service;
-    return where + ": " + f.what;
+    const std::string where = module != modulePaths_.end() ? module->second
+                              : !loading_.empty()          ? loading_
+                              : f.module < 0               ? "the gauge host process"
+                                                           : "a module";
+    return faultMessage(where, f.gauge, f.element, f.area, f.routine, f.service, f.what);
 }
 
 GaugeHostClient::Loaded GaugeHostClient::load(const std::filesystem::path& file, Effects& effects) {
@@ -335,16 +336,17 @@ GaugeHostClient::Loaded GaugeHostClient::load(const std::filesystem::path& file,
     Writer w(static_cast<uint8_t>(Request::Load));
     w.text((error ? file : absolute).string());
     w.text(given);
+    loading_ = given;
+    struct Done {
+        std::string& loading;
+        ~Done() { loading.clear(); }
+    } done{loading_};
     Reader r = exchange(w, doing);
     if (r.type() == static_cast<uint8_t>(Reply::Error)) throw ModuleError(r.text());
     if (r.type() != static_cast<uint8_t>(Reply::Loaded)) fail("the gauge host process answered " + doing + " out of turn");
     Loaded loaded;
     try {
-        loaded.module = r.u32();
-        loaded.version = r.u32();
-        const uint32_t gauges = r.u32();
-        for (uint32_t i = 0; i < gauges && i < 1024; ++i) loaded.gauges.push_back(readGaugeInfo(r));
-        effects = readEffects(r);
+        r(loaded.module, loaded.version, loaded.gauges, effects);
     } catch (const ProtocolError& e) {
         fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
     }
@@ -361,8 +363,8 @@ uint32_t GaugeHostClient::place(uint32_t module, const std::string& gaugeName, E
     if (r.type() == static_cast<uint8_t>(Reply::Error)) throw ModuleError(r.text());
     if (r.type() != static_cast<uint8_t>(Reply::Placed)) fail("the gauge host process answered " + doing + " out of turn");
     try {
-        const uint32_t gauge = r.u32();
-        effects = readEffects(r);
+        uint32_t gauge = 0;
+        r(gauge, effects);
         nameGauge(gauge, module, gaugeName);
         return gauge;
     } catch (const ProtocolError& e) {
@@ -381,8 +383,8 @@ void GaugeHostClient::pass(const std::vector<uint32_t>& gauges, const std::vecto
     try {
         const uint32_t n = r.u32();
         if (n != frames.size()) throw ProtocolError("it sent " + std::to_string(n) + " frames");
-        for (Frame* frame : frames) readFrame(r, *frame);
-        effects = readEffects(r);
+        for (Frame* frame : frames) r(*frame);
+        r(effects);
         r.expectEnd();
     } catch (const ProtocolError& e) {
         fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
@@ -400,9 +402,7 @@ ClickResult GaugeHostClient::click(uint32_t gauge, int32_t x, int32_t y, uint32_
     if (r.type() != static_cast<uint8_t>(Reply::Clicked)) fail("the gauge host process answered " + doing + " out of turn");
     ClickResult result;
     try {
-        result.area = r.i32();
-        result.returned = r.i32();
-        effects = readEffects(r);
+        r(result.area, result.returned, effects);
     } catch (const ProtocolError& e) {
         fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
     }
@@ -417,8 +417,7 @@ std::vector<int32_t> GaugeHostClient::bitmapIds(uint32_t module) {
     if (r.type() != static_cast<uint8_t>(Reply::BitmapIds)) fail("the gauge host process answered " + doing + " out of turn");
     std::vector<int32_t> ids;
     try {
-        const uint32_t n = r.u32();
-        for (uint32_t i = 0; i < n && i < 0x10000; ++i) ids.push_back(r.i32());
+        r(ids);
     } catch (const ProtocolError& e) {
         fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
     }

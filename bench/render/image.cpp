@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "bench/files/atomic_file.h"
+#include "bench/render/png_encoder.h"
 
 namespace bench {
 
@@ -67,16 +68,7 @@ void Image::setArgb(int x, int y, uint32_t argb) {
     cairo_surface_mark_dirty(surface_.get());
 }
 
-std::string Image::pngBytes() const {
-    std::string bytes;
-    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface_.get(), append, &bytes);
-    if (status != CAIRO_STATUS_SUCCESS) throw RenderError(std::string("cannot make a PNG: ") + cairo_status_to_string(status));
-    return bytes;
-}
+std::string Image::pngBytes() const { return encodePng(*this); }
 
 void Image::writePng(const std::filesystem::path& file) const {
     std::string bytes;

@@ -12,6 +12,13 @@ using bench::controlNames;
 using bench::controls;
 
 enum class Knob { Course, Heading };
+// The knobs by the names a scenario gives them ("course", "heading").
+struct KnobName {
+    Knob knob;
+    const char* name;
+};
+inline constexpr KnobName kKnobNames[] = {{Knob::Course, "course"}, {Knob::Heading, "heading"}};
+inline const auto& knobNames() { return kKnobNames; }
 // A turn of a knob by `clicks` detents: positive turns right (each a right click: step up),
 // negative left.
 ControlClick knobClick(Knob knob, int clicks);

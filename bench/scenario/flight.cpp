@@ -319,6 +319,7 @@ void Flight::runPasses() {
         }
     }
     store.setFloat(TICK18, static_cast<double>(ticks_));
+    for (const auto& [token, value] : held_) store.setParsed(token, value);
     syncBlocks();
     syncFailures();
     std::vector<Gauge*> passing;
@@ -354,6 +355,14 @@ void Flight::syncFailures() {
         if (!failuresInEffect_.count(id)) host_.setFailure(id, true);
     failuresInEffect_ = wanted;
 }
+
+void Flight::holdToken(int32_t token, const std::string& value) {
+    VariableStore check;
+    if (auto error = check.setParsed(token, value)) throw std::invalid_argument(*error);
+    held_[token] = value;
+}
+
+void Flight::releaseToken(int32_t token) { held_.erase(token); }
 
 ClickResult Flight::click(const std::string& gaugeName, const ControlClick& control) {
     for (PanelGauge& g : gauges_) {

@@ -144,6 +144,8 @@ std::string entryText(const TimelineEntry& entry) {
             else if constexpr (std::is_same_v<A, TuneAction>)
                 return "tune " + radioName(a.radio) + (a.tuning ? " " + (a.tuning->ident.empty() ? number(a.tuning->frequency, 2) : a.tuning->ident) : std::string()) +
                        (a.courseDeg ? " crs " + number(*a.courseDeg, 0) : std::string());
+            else if constexpr (std::is_same_v<A, SetAction>)
+                return "set " + std::to_string(a.token) + (a.value ? "=" + *a.value : " let go");
             else
                 return "mark " + a.label;
         },
