@@ -112,7 +112,7 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     envp.push_back(nullptr);
 
     // Wine's first start makes its prefix, silently, for a minute or so: what it is doing is said.
-    if (std::error_code none; !std::filesystem::exists(winePrefix(), none))
+    if (std::error_code none; !wine.empty() && !std::filesystem::exists(winePrefix(), none))
         std::fprintf(stderr, "bench: Wine starts for the first time with the prefix %s: it is being made now, which takes a "
                      "minute or so, once\n", winePrefix().string().c_str());
 
