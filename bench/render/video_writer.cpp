@@ -35,10 +35,11 @@ std::string lower(std::string text) {
 bool executable(const fs::path& file) { return ::access(file.c_str(), X_OK) == 0 && !fs::is_directory(file); }
 
 // The encoder's settings: picture quality held constant, at a speed that keeps up with the
-// drawing. Both ask for 4:2:0 chroma, which every player shows.
+// drawing (VP9's "good" deadline encodes a panel's pictures four times slower than its "realtime"
+// one, for a file a sixth smaller). Both ask for 4:2:0 chroma, which every player shows.
 std::vector<std::string> codecArguments(VideoCodec codec) {
     if (codec == VideoCodec::Vp9)
-        return {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1",
+        return {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "5", "-row-mt", "1",
                 "-f", "webm"};
     return {"-c:v", "libx264", "-preset", "fast", "-crf", "20", "-movflags", "+faststart", "-f", "mp4"};
 }

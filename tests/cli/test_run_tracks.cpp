@@ -185,6 +185,19 @@ TEST_F(RunTracks, AScenarioBesideATrackSetsAsideWhatMovesTheAircraft) {
     EXPECT_NE(r.out.find("scenario s: 1:00 simulated"), std::string::npos) << r.out;
 }
 
+TEST_F(RunTracks, ATrackFarFromTheNavigationDataTunesNothingAndSaysWhy) {
+    Result r;
+    const fs::path far = write("far.csv", "time_s,lat_deg,lon_deg,altitude_ft\n0,10,10,3000\n30,10,10.1,3000\n");
+    r = run({"--track", far.string(), "--out", (root_ / "far").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("replay: nav1: not tuned, no VOR or localizer is received at the start\n"
+                         "replay: nav2: not tuned, no VOR or localizer is received at the start\n"
+                         "replay: adf: not tuned, no NDB is received at the start\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("track: " + far.string() + ": the track lies wholly outside the navigation data's area"), std::string::npos)
+        << r.out;
+}
+
 TEST_F(RunTracks, RefusalsNameTheFault) {
     const fs::path s = write("s.json", std::string(R"({"duration": 10, "aircraft": {"lat": 47.5, "lon": -122.5},)") + kRadios + "}");
     Result r = run({s.string(), "--out", (root_ / "x").string(), "--record-track", (root_ / "t.kml").string()});

@@ -51,26 +51,43 @@ std::string firstFrame(const fs::path& video) {
     return output(std::string(FFMPEG_PROGRAM) + " -v error -i '" + video.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
-// The mean difference of a channel, 0 to 255, between a picture and the top-left of a frame of
-// `frameWidthPx` (a side is padded to an even number in the video).
-double meanDifference(const bench::Image& picture, const std::string& rgb, int frameWidthPx) {
-    double sum = 0.0;
+// How far a frame is from a picture, in a channel's steps (0 to 255): on average, and in the
+// 8 x 8 block where it is farthest (a colour or a part out of place shows there). The picture
+// lies at the top left of the frame, whose sides are padded to even numbers.
+struct Difference {
+    double mean = 0.0;
+    double worstBlock = 0.0;
+};
+constexpr int kBlockPx = 8;
+
+Difference difference(const bench::Image& picture, const std::string& rgb, int frameWidthPx) {
+    const auto at = [&](int x, int y) {
+        const uint32_t argb = picture.argb(x, y);
+        const size_t i = (static_cast<size_t>(y) * frameWidthPx + x) * 3;
+        int sum = 0;
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(static_cast<int>((argb >> (16 - 8 * c)) & 0xFF) - static_cast<unsigned char>(rgb.at(i + c)));
+        return sum / 3.0;
+    };
+    Difference d;
     for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const uint32_t argb = picture.argb(x, y);
-            const size_t at = (static_cast<size_t>(y) * frameWidthPx + x) * 3;
-            for (int c = 0; c < 3; ++c) {
-                const int want = static_cast<int>((argb >> (16 - 8 * c)) & 0xFF);
-                sum += std::abs(want - static_cast<unsigned char>(rgb.at(at + c)));
-            }
+        for (int x = 0; x < picture.width(); ++x) d.mean += at(x, y);
+    d.mean /= static_cast<double>(picture.width()) * picture.height();
+    for (int by = 0; by + kBlockPx <= picture.height(); by += kBlockPx)
+        for (int bx = 0; bx + kBlockPx <= picture.width(); bx += kBlockPx) {
+            double block = 0.0;
+            for (int y = by; y < by + kBlockPx; ++y)
+                for (int x = bx; x < bx + kBlockPx; ++x) block += at(x, y);
+            d.worstBlock = std::max(d.worstBlock, block / (kBlockPx * kBlockPx));
         }
-    return sum / (3.0 * picture.width() * picture.height());
+    return d;
 }
 
-// Mean channel difference that the encoders' settings stay within on the panel's pictures, and
-// what two pictures a second and the panel lights apart differ by (measured: 1.3 for VP9, 1.9 for
-// H.264 at half size; 13 between the pictures).
-constexpr double kCodecLoss = 4.0;
+// What the encoders' settings lose on the panel's pictures, with room to spare. Measured on this
+// flight: on average 1.3 (VP9) and 1.9 (H.264 at half size), in the worst block 27 and 20; red and
+// blue swapped, the worst block is 170 and 79; the lit panel at the end, 121 and 88.
+constexpr double kCodecLossMean = 4.0;
+constexpr double kCodecLossBlock = 45.0;
 
 int even(int sidePx) { return sidePx + sidePx % 2; }
 
@@ -140,9 +157,13 @@ TEST_F(RunVideo, TheVideoHoldsThePanelsPicturesAtItsRate) {
 
         const std::string frame = firstFrame(video);
         ASSERT_EQ(frame.size(), static_cast<size_t>(widthPx) * even(picture.height()) * 3);
-        EXPECT_LT(meanDifference(picture, frame, widthPx), kCodecLoss);
+        const Difference first = difference(picture, frame, widthPx);
+        EXPECT_LT(first.mean, kCodecLossMean);
+        EXPECT_LT(first.worstBlock, kCodecLossBlock);
         // The check tells pictures apart: the last one, lit, is far from the first frame.
-        EXPECT_GT(meanDifference(atScale(out / "panel.png"), frame, widthPx), kCodecLoss * 2);
+        const Difference last = difference(atScale(out / "panel.png"), frame, widthPx);
+        EXPECT_GT(last.mean, kCodecLossMean * 2);
+        EXPECT_GT(last.worstBlock, kCodecLossBlock * 1.5);
     }
 }
 
