@@ -13,6 +13,7 @@
 #include "bench/cli/commands.h"
 #include "bench/render/image.h"
 #include "bench/scenario/trace.h"
+#include "bench/sim/track.h"
 #include "web_fixture.h"
 
 namespace web_tests {
@@ -243,6 +244,48 @@ TEST(LiveBench, ThePanelAtTheStartIsTheFirstFrameOfTheRun) {
         EXPECT_EQ(differing, 0);
     }
     fs::remove_all(dir);
+}
+
+// A recorded track followed live, as bench serve --track does, and the flown one written as
+// --record-track asks; the session's file names the track, so that bench run follows it too.
+TEST(LiveBench, ATrackIsFollowedAndTheFlownOneRecorded) {
+    const fs::path dir = fs::temp_directory_path() / ("web_tests_track_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path track = SOURCE_DIR "/scenarios/tracks/hold_teardrop.gpx";
+    bench::web::LiveSetup setup = builtInSetup(true);
+    setup.scenario = readScenario(SOURCE_DIR "/scenarios/hold_teardrop.json");
+    {
+        std::ifstream in(SOURCE_DIR "/scenarios/hold_teardrop.json", std::ios::binary);
+        setup.scenarioText.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    replayTrack(setup.scenario, std::make_shared<const bench::sim::RecordedTrack>(bench::sim::readTrack(track)));
+    setup.trackFile = track;
+    setup.recordTrack = dir / "flown.gpx";
+    const Scenario replay = setup.scenario;
+    json st;
+    {
+        Served s(std::move(setup));
+        s.post("/api/flight", {{"do", "seek"}, {"at", "2:00"}});
+        st = s.get("/api/state");
+        EXPECT_EQ(st["timeS"], 120.0);
+        const json file = s.get("/api/scenario");
+        EXPECT_EQ(file["track"], fs::absolute(track).lexically_normal().string());
+        const std::optional<size_t> points = s.bench().writeRecordedTrack();
+        ASSERT_TRUE(points.has_value());
+        EXPECT_GE(*points, 120u);  // one a second, and the last tick
+        EXPECT_LE(*points, 122u);
+    }
+    std::ifstream written(dir / "flown.gpx");
+    const std::string gpx((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(gpx.find("<trkpt"), std::string::npos);
+    fs::remove_all(dir);
+    // Where bench run --track has the aircraft then.
+    const auto row = traceRowAt("120.000", replay);
+    ASSERT_FALSE(row.empty());
+    char lat[32];
+    std::snprintf(lat, sizeof lat, "%.6f", st["aircraft"]["latDeg"].get<double>());
+    EXPECT_EQ(lat, row.at("lat_deg"));
 }
 
 // A long seek: the state answers while it goes on, and says so.
