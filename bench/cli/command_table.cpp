@@ -15,8 +15,11 @@ const std::vector<Command>& commandTable() {
     static const std::vector<Command> table = {
         {"frame", "frame MODULE [INPUTS]", "load a module, run update passes and print the display model as JSON lines", frameCommand,
          "Prints one JSON object per element, bottom layer first, with its index and name (compassCard, ...),\n"
-         "kind, bitmap, place and what its callback returned; then each key event the gauge sent\n"
-         "({\"keyEvent\":65879,\"name\":\"HEADING_BUG_INC\",\"value\":0}); then any problem the host saw.\n"
+         "kind, bitmap, place and what its callback returned; then each key event the gauge sent, with the\n"
+         "variable it set ({\"keyEvent\":65879,\"name\":\"HEADING_BUG_INC\",\"value\":0,\"sets\":{\"token\":107,\n"
+         "\"name\":\"AUTOPILOT_HEADING_LOCK_DIR\",\"value\":121}}); then any problem the host saw.\n"
+         "The key events of clicks are applied as the simulator applies them in a flight: a course or the\n"
+         "heading bug stepped or set, before the next update pass, so the display model shows their effect.\n"
          "Exit status 1 when there was a problem.\n"},
         {"gauges", "gauges MODULE", "list the gauges a module declares", gaugesCommand,
          "One JSON object per gauge: name, header version, default size, whether it has mouse areas and a callback.\n"},
@@ -27,10 +30,13 @@ const std::vector<Command>& commandTable() {
         {"resources", "resources MODULE", "list a module's bitmaps with their sizes", resourcesCommand,
          "One JSON object per bitmap: its id, width, height and palette size, or the error reading it.\n"},
         {"tokens", "tokens [--json]", "list every token the gauges read and every key event they send", tokensCommand,
-         "A table of number, name, kind, unit and meaning: the names --set takes (the tokens.h name or the\n"
-         "short one), and the trace's in_ columns. --json prints one JSON object per token and key event.\n"},
+         "A table of number, name, kind, unit and meaning: the one name of each token, in the trace's in_\n"
+         "columns (in_NUMBER_NAME_unit), in the live bench and for --set (which takes as well the short names\n"
+         "of earlier traces: HEADING, ALTITUDE). --json prints one JSON object per token and key event.\n"},
 #if !defined(_WIN32)
         {"render", "render MODULE [INPUTS] -o FILE.png [--scale S] [--size WxH]", "drive a gauge like frame and draw it to a PNG", renderCommand,
+         "Drives the gauge as frame does (the key events of clicks applied before the next update pass) and\n"
+         "prints the picture's size, each key event with the variable it set, and the fonts the texts took.\n"
          "  -o FILE.png           the picture to write (written whole or not at all)\n"
          "  --scale S             output pixels per face pixel, 1 to 16 (texts drawn anew at that size)\n"
          "  --size WxH            the face size in pixels (default: the gauge's own face)\n"},

@@ -81,9 +81,15 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     try {
         return command->run(rest, out);
+    } catch (const NothingToShow& e) {
+        err << "bench " << command->name << ": " << e.what() << "\n";
+        return 0;
     } catch (const UsageError& e) {
         err << "bench " << command->name << ": " << e.what() << "\n" << "(bench help " << command->name << " shows its usage)\n";
         return 2;
+    } catch (const CommandExit& e) {
+        err << "bench " << command->name << ": " << e.what() << "\n";
+        return e.exitCode();
     } catch (const std::exception& e) {
         err << "bench " << command->name << ": " << e.what() << "\n";
         return 1;

@@ -11,11 +11,15 @@
 
 namespace bench {
 
-static void writeKeyEvents(std::ostream& out, const std::vector<KeyEvent>& events) {
-    for (const KeyEvent& event : events) {
-        out << "{\"keyEvent\":" << event.id;
-        if (const KeyEventInfo* k = findKeyEvent(event.id)) out << ",\"name\":" << jsonQuote(std::string(k->name));
-        out << ",\"value\":" << event.value << "}\n";
+static void writeKeyEvents(std::ostream& out, const std::vector<AppliedKeyEvent>& events) {
+    for (const AppliedKeyEvent& a : events) {
+        out << "{\"keyEvent\":" << a.event.id;
+        if (const KeyEventInfo* k = findKeyEvent(a.event.id)) out << ",\"name\":" << jsonQuote(std::string(k->name));
+        out << ",\"value\":" << a.event.value;
+        if (a.token != 0)
+            out << ",\"sets\":{\"token\":" << a.token << ",\"name\":" << jsonQuote(tokenName(a.token))
+                << ",\"value\":" << a.value << "}";
+        out << "}\n";
     }
 }
 
@@ -35,9 +39,9 @@ int frameCommand(const std::vector<std::string>& args, std::ostream& out) {
     Module& module = panel.load(modulePath);
     applyInputs(panel, inputs);
     Gauge& gauge = panel.place(module, inputs.gauge);
-    runInputs(panel, gauge, inputs);
+    const std::vector<AppliedKeyEvent> keyEvents = runInputs(panel, gauge, inputs);
     writeJsonLines(out, gauge.lastFrame());
-    writeKeyEvents(out, panel.keyEvents());
+    writeKeyEvents(out, keyEvents);
     const std::vector<std::string> problems = panel.problems();
     for (const std::string& problem : problems) out << "{\"problem\":" << jsonQuote(problem) << "}\n";
     panel.close();
@@ -71,9 +75,9 @@ int areasCommand(const std::vector<std::string>& args, std::ostream& out) {
     const GaugeInfo* gauge = args.size() == 2 ? module.gauge(args[1]) : &module.gauges().front();
     if (!gauge) throw UsageError(args[0] + " has no gauge named '" + args[1] + "' (its gauges: " + gaugeNames(module) + ")");
     if (gauge->areas.empty() || !gauge->hasMouseAreas)
-        throw std::runtime_error(args[0] + ": gauge " + gauge->name + " declares no mouse areas: nothing on it takes a click, "
-                                 "so there is nothing to list" +
-                                 (module.gauges().size() > 1 ? " (the module's gauges: " + gaugeNames(module) + ")" : ""));
+        throw NothingToShow("gauge " + gauge->name + " declares no mouse areas: nothing on it takes a click, so there is "
+                            "nothing to list" +
+                            (module.gauges().size() > 1 ? " (the module's gauges: " + gaugeNames(module) + ")" : ""));
     for (size_t i = 0; i < gauge->areas.size(); ++i) {
         const MouseArea& r = gauge->areas[i];
         char mask[16];
@@ -145,7 +149,7 @@ int tokensCommand(const std::vector<std::string>& args, std::ostream& out) {
         return 0;
     }
     char line[256];
-    out << "Tokens the gauges read (--set NUMBER=V or NAME=V; trace column in_NUMBER_COLUMN_unit):\n\n";
+    out << "Tokens the gauges read (--set NUMBER=V or NAME=V; trace column in_NUMBER_NAME_unit):\n\n";
     std::snprintf(line, sizeof line, "%6s  %-31s %-12s %-9s %s\n", "token", "name", "kind", "unit", "meaning");
     out << line;
     for (const TokenInfo& t : tokenTable()) {

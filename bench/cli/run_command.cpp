@@ -21,6 +21,7 @@
 #include "bench/files/atomic_file.h"
 #include "bench/render/bitmap_source.h"
 #include "bench/render/drawing_pool.h"
+#include "bench/render/flight_picture.h"
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
 #include "bench/render/time_plot.h"
@@ -35,6 +36,7 @@
 #include "gauges_folder.h"
 #include "inputs_options.h"
 #include "output_folder.h"
+#include "run_stop.h"
 
 namespace bench {
 
@@ -217,26 +219,6 @@ private:
     int width_ = kProgressBarWidth + 20;
 };
 
-// What the panel shows under its gauges: windows with their titles and backgrounds, and the
-// placeholders of other makers' gauges. The background pictures are kept in `backgrounds`.
-PanelBackdrop panelBackdrop(const Flight& flight, std::vector<std::unique_ptr<Image>>& backgrounds) {
-    PanelBackdrop backdrop;
-    for (const PanelWindowArea& w : flight.windows()) {
-        const Image* background = nullptr;
-        if (w.background) {
-            backgrounds.push_back(std::make_unique<Image>(imageFromRgb(w.background->width, w.background->height, w.background->pixels)));
-            background = backgrounds.back().get();
-        }
-        backdrop.windows.push_back(PanelWindowPicture{.x = w.panelX, .y = w.panelY, .widthPx = w.widthPx, .heightPx = w.heightPx,
-                                                      .titleHeightPx = w.titleHeightPx, .title = w.title,
-                                                      .hiddenAtStart = w.hiddenAtStart, .background = background});
-    }
-    for (const PlaceholderGauge& p : flight.placeholders())
-        backdrop.placeholders.push_back(
-            PanelPlaceholderPicture{.x = p.panelX, .y = p.panelY, .widthPx = p.widthPx, .heightPx = p.heightPx, .label = p.name});
-    return backdrop;
-}
-
 // The number of workers that may draw pictures of the panel at once.
 unsigned drawingWorkers(unsigned asked, int pictureWidthPx, int pictureHeightPx) {
     const unsigned wanted = asked > 0 ? asked : DrawingPool::processors();
@@ -256,8 +238,10 @@ double sheetTileScale(int pictureWidthPx, int pictureHeightPx) {
 // the files are the same whatever the number of workers.
 class Pictures : public FlightObserver {
 public:
-    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers, MovingPictures moving)
-        : outDir_(outDir),
+    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers, MovingPictures moving,
+             EarlierRun& earlier)
+        : earlier_(earlier),
+          outDir_(outDir),
           everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))),
           pictureWidthPx_(flight.pictureWidthPx()),
           pictureHeightPx_(flight.pictureHeightPx()),
@@ -266,15 +250,12 @@ public:
           gifScale_(moving.gifScale),
           videoFramesPerSecond_(moving.videoFramesPerSecond),
           videoScale_(moving.videoScale),
+          picture_(flight, [this](const PanelGauge& g) {
+              const std::string key = g.instance->module().path().string();
+              if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
+              return sources_.at(key).get();
+          }),
           pool_(drawingWorkers(workers, pictureWidthPx_, pictureHeightPx_)) {
-        for (const PanelGauge& g : flight.gauges()) {
-            const std::string key = g.instance->module().path().string();
-            if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
-            boxes_.push_back(PanelItem{.frame = nullptr, .bitmaps = sources_.at(key).get(),
-                                       .x = g.panelX, .y = g.panelY, .widthPx = g.widthPx, .heightPx = g.heightPx,
-                                       .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
-        }
-        backdrop_ = panelBackdrop(flight, backgrounds_);
         fs::create_directories(outDir_ / "frames");
         gif_ = std::make_unique<GifWriter>(
             outDir_ / "animation.gif", static_cast<int>(std::lround(kCentisecondsPerSecond / moving.gifFramesPerSecond)));
@@ -292,6 +273,7 @@ public:
         videoFramesDue_ += videoFrames;
         pool_.submit([this, number, firstVideoFrame, videoFrames, moment = snapshot(flight)] {
             Image panel = draw(moment);
+            earlier_.remove();
             if (number > 0) {
                 char name[32];
                 std::snprintf(name, sizeof name, "frame_%04zu.png", number);
@@ -344,25 +326,16 @@ public:
     unsigned workers() const { return pool_.workers(); }
 
 private:
-    using Moment = std::vector<Frame>;  // each gauge's display model, in the panel's order
+    using Moment = FlightPicture::Moment;  // each gauge's display model, in the panel's order
 
     struct Tile {
         std::unique_ptr<Image> picture;
         std::string caption;
     };
 
-    Moment snapshot(const Flight& flight) const {
-        Moment moment;
-        moment.reserve(flight.gauges().size());
-        for (const PanelGauge& g : flight.gauges()) moment.push_back(g.instance->lastFrame());
-        return moment;
-    }
+    static Moment snapshot(const Flight& flight) { return FlightPicture::snapshot(flight); }
 
-    Image draw(const Moment& moment) const {
-        std::vector<PanelItem> items = boxes_;
-        for (size_t i = 0; i < items.size(); ++i) items[i].frame = &moment[i];
-        return renderPanelScaled(pictureWidthPx_, pictureHeightPx_, pictureScale_, items, backdrop_);
-    }
+    Image draw(const Moment& moment) const { return picture_.draw(moment, pictureWidthPx_, pictureHeightPx_, pictureScale_); }
 
     // The tick that video frame `k` shows: the first at or after its moment.
     uint64_t videoFrameTick(size_t k) const { return tickOf(static_cast<double>(k) / videoFramesPerSecond_); }
@@ -389,6 +362,7 @@ private:
         }
     }
 
+    EarlierRun& earlier_;
     fs::path outDir_;
     uint64_t everyTicks_;
     int pictureWidthPx_, pictureHeightPx_;
@@ -398,9 +372,7 @@ private:
     int videoFramesPerSecond_;
     double videoScale_;
     std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
-    std::vector<PanelItem> boxes_;  // each gauge's place on the panel and its bitmaps
-    std::vector<std::unique_ptr<Image>> backgrounds_;
-    PanelBackdrop backdrop_;
+    FlightPicture picture_;  // after the bitmaps it points at
     std::unique_ptr<GifWriter> gif_;
     std::mutex gifMutex_;
     std::map<size_t, Image> waitingGifFrames_;
@@ -494,8 +466,11 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
                                      std::string(e.what()) + " (--no-images flies without pictures)");
         }
     }
-    // Everything is in place to fly: only now is the folder cleared of an earlier run.
-    if (const std::string cleared = prepareOutputFolder(folder); !cleared.empty()) out << cleared << "\n";
+    // Everything is in place to fly: only now is the folder made; an earlier run's files in it go
+    // when the first file of this one is put in place.
+    if (const std::string made = prepareOutputFolder(folder); !made.empty()) out << made << "\n";
+    EarlierRun earlier(folder);
+    StopOnSignal stop;
     AtomicFile traceFile(outDir / "trace.csv");
     TraceWriter trace(traceFile.stream(), a.traceEveryS);
     std::unique_ptr<Pictures> pictures;
@@ -504,12 +479,14 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
                                               a.jobs,
                                               MovingPictures{.gifFramesPerSecond = a.gifFramesPerSecond, .gifScale = a.gifScale,
                                                              .video = std::move(video), .videoFramesPerSecond = a.videoFramesPerSecond,
-                                                             .videoScale = a.videoScale});
+                                                             .videoScale = a.videoScale},
+                                              earlier);
     Observers observers;
     observers.add(&trace);
     observers.add(pictures.get());
     TrackRecorder recorder;
     if (a.recordTrack) observers.add(&recorder);
+    observers.add(&stop);
 
     const auto wallStart = std::chrono::steady_clock::now();
     try {
@@ -521,13 +498,26 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
                                        : std::string());
         });
         if (pictures) pictures->drain();
+        if (stop.signal() != 0) stop.ticked(flight);
     } catch (const std::exception& e) {
         // What was flown is kept: the trace's rows so far, complete, in place of any earlier trace.
-        if (trace.rows() > 0) traceFile.commit();
-        throw std::runtime_error("the run failed at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS) +
-                                 ": " + e.what() + "\n  the trace of what was flown: " + traceFile.target().string() +
-                                 " (" + std::to_string(trace.rows()) + " rows)");
+        // With none, nothing of the earlier run's is touched.
+        const bool kept = trace.rows() > 0;
+        if (kept) {
+            earlier.remove();
+            traceFile.commit();
+        }
+        const std::string where = " at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS);
+        const std::string what = !kept               ? "nothing was flown, no trace written" +
+                                                           std::string(earlier.any() && !earlier.removed() ? "; the earlier run's files are left as they were" : "")
+                                                     : "the trace of what was flown: " + traceFile.target().string() + " (" +
+                                                           std::to_string(trace.rows()) + " rows)";
+        // A module's host stopped by the same Ctrl-C fails the flight: that is the signal's stop too.
+        if (stop.signal() != 0) throw StoppedBySignal(stop.signal(), "stopped by " + stop.name() + where + "\n  " + what);
+        throw std::runtime_error("the run failed" + where + ": " + e.what() + "\n  " + what);
     }
+    earlier.remove();
+    if (const std::string removed = earlier.said(); !removed.empty()) out << removed << "\n";
     traceFile.commit();
     if (pictures)
         pictures->finish(flight, s.name + (s.description.empty() ? "" : ": " + s.description), [&s, &trace] { return plot(s, trace); });

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "bench/files/input_file.h"
 #include "bench/web/server.h"
 #include "commands.h"
 #include "gauges_folder.h"
@@ -66,12 +67,7 @@ ServeArgs parseArgs(const std::vector<std::string>& args) {
 }
 
 // The text of a file that has just been read as a scenario.
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string fileText(const fs::path& file) { return readInputFile(file, kScenarioFile); }
 
 }  // namespace
 

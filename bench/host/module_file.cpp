@@ -17,6 +17,8 @@
 #include <link.h>
 #endif
 
+#include "bench/files/input_file.h"
+
 namespace bench {
 
 namespace {
@@ -626,12 +628,11 @@ std::vector<uint8_t> ModuleFile::bitmapResource(int32_t id) const {
 #else
     char name[16];
     std::snprintf(name, sizeof name, "%04X.bmp", static_cast<unsigned>(id));
-    std::ifstream in(bitmapFolder() / name, std::ios::binary | std::ios::ate);  // read whole, not byte by byte
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size <= 0) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.seekg(0) || !in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
-    return bytes;
+    const std::filesystem::path file = bitmapFolder() / name;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return {};
+    const std::string bytes = readInputFile(file, kBitmapFile);  // a pipe or one too large is refused, naming it
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 #endif
 }
 

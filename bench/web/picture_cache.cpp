@@ -35,59 +35,91 @@ size_t LiveBench::cachedPictures() {
     return pictures_.size();
 }
 
-std::shared_ptr<const std::string> LiveBench::picturePng(const std::string& label, double scale) {
+uint64_t LiveBench::picturesDrawn() {
+    std::lock_guard renderLock(renderMutex_);
+    return picturesDrawn_;
+}
+
+void LiveBench::noteFailure(const std::string& message) {
+    const double atS = flight_ ? flight_->timeSeconds() : 0.0;
+    for (Failure& f : failures_) {
+        if (f.message != message) continue;
+        ++f.count;
+        f.lastAtS = atS;
+        return;
+    }
+    if (failures_.size() >= kMaxEventReports) failures_.erase(failures_.begin());
+    failures_.push_back(Failure{.message = message, .count = 1, .firstAtS = atS, .lastAtS = atS});
+}
+
+std::string LiveBench::pictureTag() const {
+    std::lock_guard lock(mutex_);
+    return "\"" + bootTag_ + "-" + std::to_string(passVersion_) + "\"";
+}
+
+LiveBench::Picture LiveBench::picturePng(const std::string& label, double scale, std::optional<size_t> window) {
     if (!(scale >= kMinPictureScale && scale <= kMaxPictureScale))
         throw ApiError(400, "scale", "scale must lie between 0.25 and 4");
     std::lock_guard renderLock(renderMutex_);
-    struct Item {
-        Frame frame;
-        const BitmapSource* bitmaps;
-        PanelGauge where;
-    };
-    std::vector<Item> items;
-    std::shared_ptr<ModuleGeneration> generation;
+    FlightPicture::Moment moment;
+    std::shared_ptr<const PanelPicture> panel;
     uint64_t version = 0;
-    int widthPx = 0, heightPx = 0;
+    size_t alone = 0;  // the gauge drawn alone, when one is asked for
+    PanelGauge where;  // its place, copied: the flight may be made anew meanwhile
+    const BitmapSource* aloneBitmaps = nullptr;
+    const std::string key = window ? "window:" + std::to_string(*window) : label;
     {
         std::lock_guard lock(mutex_);
         version = passVersion_;
-        if (auto cached = pictures_.find(label, scale, version)) return cached;
-        generation = generation_;
-        bool found = label.empty();
-        for (const PanelGauge& g : flight_->gauges()) {
-            if (!label.empty() && g.label != label) continue;
-            found = true;
-            items.push_back(Item{.frame = g.instance->lastFrame(),
-                                 .bitmaps = generation->bitmaps.at(g.instance->module().path().string()).get(),
-                                 .where = g});
+        const std::string tag = "\"" + bootTag_ + "-" + std::to_string(version) + "\"";
+        if (auto cached = pictures_.find(key, scale, version)) return {cached, tag};
+        if (!label.empty()) {
+            const auto& gauges = flight_->gauges();
+            alone = std::find_if(gauges.begin(), gauges.end(), [&](const PanelGauge& g) { return g.label == label; }) - gauges.begin();
+            if (alone == gauges.size())
+                throw ApiError(404, "gauge", "the panel has no gauge '" + label + "' (" + gaugeLabels() + ")");
+            where = gauges[alone];
+            aloneBitmaps = panelPicture_->generation->bitmaps.at(where.instance->module().path().string()).get();
         }
-        if (!found) throw ApiError(404, "gauge", "the panel has no gauge '" + label + "' (" + gaugeLabels() + ")");
-        widthPx = flight_->panelWidthPx();
-        heightPx = flight_->panelHeightPx();
+        panel = panelPicture_;
+        if (window && *window >= panel->picture.windows())
+            throw ApiError(404, "window", "the panel has no window " + std::to_string(*window) + " (it has " +
+                                              std::to_string(panel->picture.windows()) + ", counted from 0)");
+        moment = FlightPicture::snapshot(*flight_);
     }
-    const bool alone = !label.empty();
-    if (alone && !items.empty()) {
-        widthPx = items.front().where.widthPx;
-        heightPx = items.front().where.heightPx;
-    }
+    const std::string tag = "\"" + bootTag_ + "-" + std::to_string(version) + "\"";
+    const FlightPicture& picture = panel->picture;
     // A picture larger than the panel's largest comes smaller than asked (the page stretches it).
-    const double askedScale = scale;
-    scale = std::min(scale, static_cast<double>(kMaxPanelSidePx) / std::max({widthPx, heightPx, 1}));
-    std::vector<PanelItem> panelItems;
-    for (const Item& i : items) {
-        const PanelGauge& g = i.where;
-        panelItems.push_back(PanelItem{.frame = &i.frame, .bitmaps = i.bitmaps,
-                                       .x = static_cast<int>(std::lround((alone ? 0 : g.panelX) * scale)),
-                                       .y = static_cast<int>(std::lround((alone ? 0 : g.panelY) * scale)),
-                                       .widthPx = static_cast<int>(std::lround(g.widthPx * scale)),
-                                       .heightPx = static_cast<int>(std::lround(g.heightPx * scale)),
-                                       .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
+    const auto fitted = [scale](int widthPx, int heightPx) {
+        return std::min(scale, static_cast<double>(kMaxPanelSidePx) / std::max({widthPx, heightPx, 1}));
+    };
+    std::optional<Image> drawn;
+    try {
+        if (window) {
+            const FlightPicture::Box box = picture.windowBox(*window);
+            drawn.emplace(picture.drawWindow(moment, *window, fitted(box.widthPx, box.heightPx)));
+        } else if (label.empty()) {
+            drawn.emplace(picture.draw(moment, fitted(picture.panelWidthPx(), picture.panelHeightPx())));
+        } else {
+            const PanelGauge& g = where;
+            const double s = fitted(g.widthPx, g.heightPx);
+            const std::vector<PanelItem> items = {PanelItem{
+                .frame = &moment.at(alone), .bitmaps = aloneBitmaps,
+                .x = 0, .y = 0, .widthPx = static_cast<int>(std::lround(g.widthPx * s)),
+                .heightPx = static_cast<int>(std::lround(g.heightPx * s)), .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx}};
+            drawn.emplace(renderPanel(std::max(1, items[0].widthPx), std::max(1, items[0].heightPx), items));
+        }
+    } catch (const std::exception& e) {
+        // Said once on the page, however often the page asks again, and counted.
+        std::lock_guard lock(mutex_);
+        const std::string message = "the picture cannot be drawn: " + userPaths(e.what());
+        noteFailure(message);
+        throw ApiError(500, "", message);
     }
-    const int w = std::max(1, static_cast<int>(std::lround(widthPx * scale)));
-    const int h = std::max(1, static_cast<int>(std::lround(heightPx * scale)));
-        auto png = std::make_shared<const std::string>(encodePng(renderPanel(w, h, panelItems), PngPacking::Fast));
-    pictures_.keep(label, askedScale, version, png);
-    return png;
+    auto png = std::make_shared<const std::string>(encodePng(*drawn, PngPacking::Fast));
+    ++picturesDrawn_;
+    pictures_.keep(key, scale, version, png);
+    return {png, tag};
 }
 
 }  // namespace bench::web

@@ -104,6 +104,33 @@ TEST(Inputs, AControlByNameIsAClickAtTheCentreOfItsArea) {
     EXPECT_NE(r.err.find("gauge Tovrel has no control 'NAV' (it has no bezel controls)"), std::string::npos) << r.err;
 }
 
+TEST(Inputs, AClicksKeyEventsAreAppliedBeforeTheNextPassAsInAFlight) {
+    // Each knob's click steps its variable a degree, across north; a readout then shows the new value.
+    struct Case { std::vector<std::string> inputs; const char* readout; const char* text; const char* sets; };
+    for (const Case& c : {Case{{"--set", "HEADING_BUG=358", "--click", "heading-right,2"}, "headingBugText", "001",
+                               "\"sets\":{\"token\":107,\"name\":\"AUTOPILOT_HEADING_LOCK_DIR\",\"value\":1}"},
+                          Case{{"--set", "VOR1_OBI=0", "--click", "course-left"}, "courseText", "359",
+                               "\"sets\":{\"token\":45,\"name\":\"VOR1_OBI\",\"value\":359}"}}) {
+        std::vector<std::string> args = {"frame", kEhsi};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        SCOPED_TRACE(c.readout);
+        const Result r = bench(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(lineWith(r.out, std::string("\"name\":\"") + c.readout + "\"").find(std::string("\"text\":\"") + c.text + "\""),
+                  std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.sets), std::string::npos) << r.out;
+    }
+    // render draws what the clicks made, the same as the variable set by hand, and says so.
+    const std::string dir = ::testing::TempDir();
+    const Result clicked = bench({"render", kEhsi, "--click", "heading-right,5", "-o", dir + "clicked.png"});
+    ASSERT_EQ(clicked.status, 0) << clicked.err;
+    EXPECT_NE(clicked.out.find("key event 65879 HEADING_BUG_INC:0 -> AUTOPILOT_HEADING_LOCK_DIR = 6"), std::string::npos) << clicked.out;
+    ASSERT_EQ(bench({"render", kEhsi, "--set", "HEADING_BUG=6", "-o", dir + "set.png"}).status, 0);
+    ASSERT_EQ(bench({"render", kEhsi, "-o", dir + "none.png"}).status, 0);
+    EXPECT_EQ(bench({"compare", dir + "clicked.png", dir + "set.png"}).status, 0) << "identical";
+    EXPECT_EQ(bench({"compare", dir + "clicked.png", dir + "none.png"}).status, 1) << "different";
+}
+
 TEST(Names, AreasFramesAndKeyEventsCarryTheirNames) {
     // Each clickable area by its box (the bezel's mouse areas) and the controls it holds.
     const Result areas = bench({"areas", kEhsi});

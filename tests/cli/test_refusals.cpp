@@ -1,5 +1,6 @@
 // What a newcomer's first mistakes are answered with: each refusal says what is wrong, where the
-// bench looked and what to do, and a command with nothing to show says so rather than nothing.
+// bench looked and what to do, and a command with nothing to show says so rather than nothing
+// (exit status 0 when it did what was asked, as for a gauge without mouse areas).
 // (bench compare's refusals are in test_compare.cpp.)
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST_F(Refusals, EachNamesWhatIsWrongWhereItLookedAndWhatToDo) {
         {{"render", at("bare/orvane_ehsi.so"), "-o", at("ehsi.png")}, 1, {"looked for the folder " + ehsiFolder}},
         {{"run", "--gauges", at("bare"), "--out", at("out")}, 1,
          {"cannot be drawn from the start (0:00)", "nothing was flown", ehsiFolder, "--no-images"}},
-        {{"areas", GAUGES_DIR "/tovrel.so"}, 1, {"gauge Tovrel declares no mouse areas", "nothing to list"}},
+        {{"areas", GAUGES_DIR "/tovrel.so"}, 0, {"gauge Tovrel declares no mouse areas", "nothing to list"}},
         {{"areas", GAUGES_DIR "/orvane_ehsi.so", "nope"}, 2, {"no gauge named 'nope'", "(its gauges: ehsi)"}},
         {{"frame", GAUGES_DIR "/orvane_ehsi.so", "--gauge", "nope"}, 1, {"no gauge named 'nope'", "(its gauges: ehsi)"}},
         {{"run", "--gauges", at("nowhere"), "--out", at("out")}, 1,

@@ -215,6 +215,58 @@ TEST(Api, PicturesAtEverOtherScalesAreNotAllKept) {
     EXPECT_GE(s.bench().cachedPictures(), 1u);
 }
 
+// A picture of a moment the client has is answered with 304 and nothing drawn, while the flight
+// stands still; once it moves, the picture comes anew with another tag.
+TEST(Api, APictureOfAnUnchangedPanelCostsNothing) {
+    Served s(builtInSetup(true));
+    auto c = s.client();
+    auto first = c.Get("/api/panel.png?scale=2");
+    ASSERT_TRUE(first);
+    const std::string tag = first->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+    const uint64_t drawn = s.bench().picturesDrawn();
+    for (const char* path : {"/api/panel.png?scale=2", "/api/panel.png?scale=1", "/api/gauge/ehsi.png", "/api/panel.png?window=0"}) {
+        SCOPED_TRACE(path);
+        auto again = c.Get(path, {{"If-None-Match", tag}});
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 304);
+        EXPECT_TRUE(again->body.empty());
+        EXPECT_EQ(again->get_header_value("ETag"), tag);
+    }
+    EXPECT_EQ(s.bench().picturesDrawn(), drawn);
+    s.post("/api/flight", {{"do", "step"}});
+    auto moved = c.Get("/api/panel.png?scale=2", {{"If-None-Match", tag}});
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 200);
+    EXPECT_NE(moved->get_header_value("ETag"), tag);
+    EXPECT_EQ(s.bench().picturesDrawn(), drawn + 1);
+}
+
+// One window of a panel of several: its area and title strip alone.
+TEST(Api, OneWindowOfThePanelAlone) {
+    bench::web::LiveSetup setup = builtInSetup(true);
+    setup.panel = bench::scenario::readPanelConfig(STOCK_PANEL);
+    Served s(std::move(setup));
+    const json info = s.get("/api/info");
+    ASSERT_EQ(info["panel"]["windows"].size(), 3u);
+    const json& radio = info["panel"]["windows"][1];
+    EXPECT_EQ(radio["title"], "Radio Stack");
+    EXPECT_EQ(radio["hiddenAtStart"], true);
+    auto c = s.client();
+    auto res = c.Get("/api/panel.png?window=1&scale=2");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(pngSize(res->body), std::make_pair(2 * radio["widthPx"].get<uint32_t>(),
+                                                 2 * (radio["heightPx"].get<uint32_t>() + radio["titleHeightPx"].get<uint32_t>())));
+    for (const char* bad : {"/api/panel.png?window=3", "/api/panel.png?window=one", "/api/panel.png?window=-1"}) {
+        SCOPED_TRACE(bad);
+        auto refused = c.Get(bad);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, std::string(bad).find("=3") != std::string::npos ? 404 : 400);
+        EXPECT_EQ(json::parse(refused->body)["field"], "window");
+    }
+}
+
 struct Refusal {
     const char* what;
     const char* method;
@@ -415,20 +467,6 @@ TEST(Api, OnlyThisServersHostAndOriginAreAnswered) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, k.status) << res->body;
     }
-}
-
-// Status and body of an answer as it went out (a 100 Continue before it passed over).
-std::pair<int, std::string> statusAndBody(const std::string& answer) {
-    size_t at = 0;
-    while (answer.compare(at, 9, "HTTP/1.1 ") == 0 && answer.compare(at + 9, 1, "1") == 0) at = answer.find("\r\n\r\n", at) + 4;
-    const size_t end = answer.find("\r\n\r\n", at);
-    if (answer.compare(at, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return {0, answer};
-    return {std::stoi(answer.substr(at + 9, 3)), answer.substr(end + 4)};
-}
-
-std::string postBytes(const std::string& host, const std::string& path, const std::string& body, const std::string& extra = "") {
-    return "POST " + path + " HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
 }
 
 // Requests as bytes, some no client library would send: each is answered with its status and,
