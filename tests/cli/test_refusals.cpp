@@ -51,6 +51,7 @@ TEST_F(Refusals, EachNamesWhatIsWrongWhereItLookedAndWhatToDo) {
         {{"render", at("bare/orvane_ehsi.so"), "-o", at("ehsi.png")}, 1, {"looked for the folder " + ehsiFolder}},
         {{"run", "--gauges", at("bare"), "--out", at("out")}, 1,
          {"cannot be drawn from the start (0:00)", "nothing was flown", ehsiFolder, "--no-images"}},
+        {{"serve", "--gauges", at("bare"), "--port", "0"}, 1, {"looked for the folder " + ehsiFolder}},
         {{"areas", GAUGES_DIR "/tovrel.so"}, 0, {"gauge Tovrel declares no mouse areas", "nothing to list"}},
         {{"areas", GAUGES_DIR "/orvane_ehsi.so", "nope"}, 2, {"no gauge named 'nope'", "(its gauges: ehsi)"}},
         {{"frame", GAUGES_DIR "/orvane_ehsi.so", "--gauge", "nope"}, 1, {"no gauge named 'nope'", "(its gauges: ehsi)"}},
