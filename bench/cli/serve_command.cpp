@@ -93,8 +93,9 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out) {
                                          : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
     setup.gaugesDir = a.gauges.value_or(defaultGaugesDir());
     setup.paused = a.paused;
-    // The bench flies copies of the modules: a .so that came without its bitmaps folder is named
-    // here, where it is, rather than in every picture the page asks for.
+    // The bench flies copies of the modules: a folder without them, or a .so that came without its
+    // bitmaps folder, is named here, where it is, rather than as the copy.
+    checkGaugesFolder(setup.panel, setup.gaugesDir);
     for (const PanelWindow& window : setup.panel.windows)
         for (const GaugePlacement& p : window.gauges) {
             std::optional<fs::path> file;
