@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "bench/files/input_file.h"
 #include "bench/host/module_file.h"
 #include "bench/render/bitmap_source.h"
 #include "bench/web/server.h"
@@ -68,12 +69,7 @@ ServeArgs parseArgs(const std::vector<std::string>& args) {
 }
 
 // The text of a file that has just been read as a scenario.
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string fileText(const fs::path& file) { return readInputFile(file, kScenarioFile); }
 
 }  // namespace
 
