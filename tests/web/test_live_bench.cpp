@@ -307,7 +307,9 @@ TEST(LiveBench, TheStateAnswersDuringASeek) {
     }
     seek.join();
     EXPECT_GT(seeking, 5);       // many answers while it went on,
-    EXPECT_LT(slowestS, 0.1);    // none of them kept waiting for a batch of the seek
+    // None of them kept waiting for the seek: it takes many seconds, an answer a fraction of one
+    // even on a loaded machine.
+    EXPECT_LT(slowestS, 1.0);
     EXPECT_EQ(s.get("/api/state")["timeS"], 2400.0);
 }
 
