@@ -427,7 +427,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     std::vector<std::string> replayLines, replayWarnings;
     Scenario s;
     if (a.track && !a.scenario) {
-        s = trackScenario(std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)), replayLines);
+        s = trackScenario(std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)), replayLines, a.durationS);
     } else {
         s = a.scenario ? readScenario(*a.scenario) : builtInScenario();
         if (a.track)

@@ -23,7 +23,9 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -64,12 +66,15 @@ constexpr int kWriteLockTries = 1000;
 HANDLE protocolIn = INVALID_HANDLE_VALUE;
 HANDLE protocolOut = INVALID_HANDLE_VALUE;
 
-bool readSome(uint8_t* into, size_t size, size_t& got) {
+bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
     DWORD n = 0;
-    if (!ReadFile(protocolIn, into, static_cast<DWORD>(size), &n, nullptr) || n == 0) return false;
+    if (!ReadFile(protocolIn, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) || n == 0) return false;
     got = n;
     return true;
 }
+
+bool sendShared(const std::vector<uint8_t>&) { return false; }  // the pipe only
+void takeSharedMemory(int) {}
 
 bool writeBytes(const uint8_t* data, size_t size) {
     while (size > 0) {
@@ -128,14 +133,52 @@ std::string nativePath(const std::string& unixPath) {
 int protocolIn = -1;
 int protocolOut = -1;
 
-bool readSome(uint8_t* into, size_t size, size_t& got) {
-    for (;;) {
-        const ssize_t n = ::read(protocolIn, into, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got = static_cast<size_t>(n);
-        return true;
+// The next request of a flight comes within microseconds of a reply: the child looks for it this
+// long before it sleeps, so that an exchange per tick costs no wake-up of a sleeping process.
+constexpr unsigned kSpinBeforeSleepUs = 1000;
+
+
+SharedRegion* shared = nullptr;  // --shared-memory FD: the bench's channels
+uint32_t seenBatches = 0, sentBatches = 0;
+bool lastViaShared = false;        // the request being answered came through the channel
+constexpr int kSleepMs = 5;  // one sleep on the channel before a look at the pipe
+
+void takeSharedMemory(int fd) {
+    void* mapped = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped != MAP_FAILED) shared = static_cast<SharedRegion*>(mapped);
+}
+
+// The next bytes from the bench: a batch placed in the channel, or what the pipe has.
+bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
+    for (bool first = true;; first = false) {
+        if (shared && awaitBatch(shared->toChild, seenBatches, first ? kSpinBeforeSleepUs : 0, kSleepMs)) {
+            const uint32_t bytes = std::min<uint32_t>(shared->toChild.bytes, kChannelBytes);
+            if (buffer.size() < bytes) buffer.resize(bytes);
+            std::memcpy(buffer.data(), shared->toChild.data, bytes);
+            got = bytes;
+            lastViaShared = true;
+            if (bytes > 0) return true;
+            continue;
+        }
+        // Looked at without the pipe's lock, which the bench's write takes.
+        pollfd p{protocolIn, POLLIN, 0};
+        if (poll(&p, 1, shared ? 0 : -1) <= 0) continue;
+        const ssize_t n = ::read(protocolIn, buffer.data(), buffer.size());
+        if (n > 0) {
+            got = static_cast<size_t>(n);
+            lastViaShared = false;
+            return true;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return false;
     }
+}
+
+// A reply to a request that came through the channel goes back through the other, if it fits.
+bool sendShared(const std::vector<uint8_t>& bytes) {
+    if (!shared || !lastViaShared || bytes.size() > kChannelBytes) return false;
+    postBatch(shared->toBench, sentBatches, bytes.data(), bytes.size());
+    return true;
 }
 
 bool writeBytes(const uint8_t* data, size_t size) {
@@ -173,6 +216,7 @@ void startThread(void (*body)()) {
 
 void takeStandardStreams() {
     protocolIn = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    fcntl(protocolIn, F_SETFL, fcntl(protocolIn, F_GETFL) | O_NONBLOCK);
     protocolOut = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -200,6 +244,7 @@ struct LoadedModule {
 };
 std::vector<LoadedModule> modules;
 std::vector<GaugeInstance*> gauges;
+std::vector<Frame> framesSent;  // by gauge: the last frame the bench has of it
 size_t problemsSent = 0;
 
 // Named blocks: one buffer per name for the whole run (a module may keep the address), and the
@@ -214,7 +259,7 @@ bool send(Writer& w) {
     bool expected = false;
     while (!writing.compare_exchange_weak(expected, true)) expected = false;
     const std::vector<uint8_t>& bytes = w.message();
-    const bool ok = writeBytes(bytes.data(), bytes.size());
+    const bool ok = sendShared(bytes) || writeBytes(bytes.data(), bytes.size());
     writing.store(false);
     return ok;
 }
@@ -228,7 +273,7 @@ bool readExactly(uint8_t* into, size_t size) {
     while (at < size) {
         if (inStart == inEnd) {
             size_t got = 0;
-            if (!readSome(inBuffer.data(), inBuffer.size(), got)) return false;
+            if (!readSome(inBuffer, got)) return false;
             inStart = 0;
             inEnd = got;
         }
@@ -442,6 +487,7 @@ void place(Reader& r) {
     try {
         GaugeInstance& gauge = host->place(*m->file, name);
         gauges.push_back(&gauge);
+        framesSent.emplace_back();
         Writer w(static_cast<uint8_t>(Reply::Placed));
         w.u32(static_cast<uint32_t>(gauges.size() - 1));
         writeEffectsNow(w);
@@ -455,15 +501,15 @@ void place(Reader& r) {
 
 void pass(Reader& r) {
     const uint32_t n = r.u32();
-    std::vector<GaugeInstance*> which;
+    std::vector<uint32_t> which;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t g = r.u32();
         if (g >= gauges.size()) return replyError("no gauge " + std::to_string(g) + " is placed");
-        which.push_back(gauges[g]);
+        which.push_back(g);
     }
     Writer w(static_cast<uint8_t>(Reply::Passed));
     w.u32(n);
-    for (GaugeInstance* g : which) w(host->pass(*g));
+    for (uint32_t g : which) writeFrameChange(w, host->pass(*gauges[g]), framesSent[g]);
     writeEffectsNow(w);
     sendReply(w);
 }
@@ -513,6 +559,7 @@ int main(int argc, char** argv) {
             const double s = std::atof(argv[i + 1]);
             if (s > 0) callTimeoutS = s;
         }
+        if (std::strcmp(argv[i], "--shared-memory") == 0) takeSharedMemory(std::atoi(argv[i + 1]));
     }
     takeStandardStreams();
     installLastResort();

@@ -45,7 +45,8 @@ public:
     // Throws ModuleError for a file the child refuses (its message names the file as given here).
     Loaded load(const std::filesystem::path& file, gauge_host::Effects& effects);
     uint32_t place(uint32_t module, const std::string& gaugeName, gauge_host::Effects& effects);
-    // One pass of each gauge, in order; frames[i] receives gauge i's frame.
+    // One pass of each gauge, in order; frames[i] is gauge i's frame as the pass before left it (the
+    // reply says what changed).
     void pass(const std::vector<uint32_t>& gauges, const std::vector<Frame*>& frames, gauge_host::Effects& effects);
     ClickResult click(uint32_t gauge, int32_t x, int32_t y, uint32_t bits, gauge_host::Effects& effects);
     std::vector<int32_t> bitmapIds(uint32_t module);
@@ -65,6 +66,7 @@ private:
     gauge_host::Reader exchange(gauge_host::Writer& request, const std::string& doing);
     void send(const std::vector<uint8_t>& bytes, const std::string& doing);
     gauge_host::Reader receive(double timeoutS, const std::string& doing);
+    gauge_host::Reader exchangeShared(const std::vector<uint8_t>& bytes, double timeoutS, const std::string& doing);
     [[noreturn]] void fail(const std::string& message);
     [[noreturn]] void childEnded(const std::string& doing);
     std::string describe(const gauge_host::Fault& fault) const;
@@ -76,6 +78,8 @@ private:
     double callTimeoutS_;
     pid_t pid_ = -1;
     int toChild_ = -1, fromChild_ = -1;
+    gauge_host::SharedRegion* shared_ = nullptr;  // the Linux child's channels, or null
+    uint32_t sentBatches_ = 0, seenBatches_ = 0;
     std::vector<uint8_t> pending_;  // queued State messages
     std::vector<uint8_t> inBuffer_;  // read from the child, not yet taken
     size_t inStart_ = 0, inEnd_ = 0;

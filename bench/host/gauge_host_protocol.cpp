@@ -1,7 +1,15 @@
 #include "gauge_host_protocol.h"
 
 #include <bit>
+#include <chrono>
 #include <cstring>
+
+#if !defined(_WIN32)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace bench::gauge_host {
 
@@ -9,6 +17,7 @@ namespace {
 
 constexpr size_t kLengthBytes = 4;
 constexpr uint32_t kMaxCount = 1u << 20;  // elements, tokens, areas, ... in one message
+constexpr size_t kFirstReserveBytes = 4096;  // most messages fit: a pass's grows once or twice
 
 }  // namespace
 
@@ -16,42 +25,9 @@ constexpr uint32_t kMaxCount = 1u << 20;  // elements, tokens, areas, ... in one
 static_assert(std::endian::native == std::endian::little, "the protocol's numbers are little-endian");
 
 Writer::Writer(uint8_t type) {
-    bytes_.reserve(256);
+    bytes_.reserve(kFirstReserveBytes);
     bytes_.resize(kLengthBytes);
     bytes_.push_back(type);
-}
-
-void Writer::u32(uint32_t v) {
-    const size_t at = bytes_.size();
-    bytes_.resize(at + sizeof v);
-    std::memcpy(bytes_.data() + at, &v, sizeof v);
-}
-
-void Writer::u64(uint64_t v) {
-    const size_t at = bytes_.size();
-    bytes_.resize(at + sizeof v);
-    std::memcpy(bytes_.data() + at, &v, sizeof v);
-}
-
-void Writer::f64(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    u64(bits);
-}
-
-void Writer::f32(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    u32(bits);
-}
-
-void Writer::text(const std::string& v) { run(v.data(), v.size()); }
-
-void Writer::run(const void* data, size_t size) {
-    u32(static_cast<uint32_t>(size));
-    const size_t at = bytes_.size();
-    bytes_.resize(at + size);
-    if (size) std::memcpy(bytes_.data() + at, data, size);
 }
 
 const std::vector<uint8_t>& Writer::message() {
@@ -60,40 +36,8 @@ const std::vector<uint8_t>& Writer::message() {
     return bytes_;
 }
 
-const uint8_t* Reader::take(size_t n) {
-    if (n > payload_.size() - at_)
-        throw ProtocolError("message " + std::to_string(type_) + " ends early (" + std::to_string(payload_.size()) + " bytes)");
-    const uint8_t* p = payload_.data() + at_;
-    at_ += n;
-    return p;
-}
-
-uint8_t Reader::u8() { return *take(1); }
-
-uint32_t Reader::u32() {
-    uint32_t v;
-    std::memcpy(&v, take(sizeof v), sizeof v);
-    return v;
-}
-
-uint64_t Reader::u64() {
-    uint64_t v;
-    std::memcpy(&v, take(sizeof v), sizeof v);
-    return v;
-}
-
-double Reader::f64() {
-    const uint64_t bits = u64();
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-float Reader::f32() {
-    const uint32_t bits = u32();
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+void Reader::endsEarly() const {
+    throw ProtocolError("message " + std::to_string(type_) + " ends early (" + std::to_string(payload_.size()) + " bytes)");
 }
 
 uint32_t Reader::count(const char* what) {
@@ -214,6 +158,77 @@ StateUpdate readState(Reader& r) {
         state.failures = std::move(keys);
     }
     return state;
+}
+
+// ---- the shared channels ---------------------------------------------------------------------
+
+#if !defined(_WIN32)
+
+void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size_t size) {
+    std::memcpy(channel.data, data, size);
+    channel.bytes = static_cast<uint32_t>(size);
+    channel.sequence.store(++sent);
+    // Between processes: no FUTEX_PRIVATE_FLAG.
+    if (channel.sleeping.load())
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&channel.sequence), FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
+bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs) {
+    const auto newer = [&] {
+        const uint32_t sequence = channel.sequence.load(std::memory_order_acquire);
+        if (sequence == seen) return false;
+        seen = sequence;
+        return true;
+    };
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs);
+    for (unsigned turn = 0;; ++turn) {
+        if (newer()) return true;
+        if (turn % 16 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;
+        __builtin_ia32_pause();  // the other core's write reaches us sooner, and a sibling thread runs
+    }
+    if (sleepMs <= 0) return false;
+    channel.sleeping.store(1);
+    bool found = newer();
+    if (!found) {
+        const timespec limit{sleepMs / 1000, (sleepMs % 1000) * 1000000L};
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&channel.sequence), FUTEX_WAIT, seen, &limit, nullptr, 0);
+        found = newer();
+    }
+    channel.sleeping.store(0);
+    return found;
+}
+
+#endif
+
+// ---- frames ------------------------------------------------------------------------------------
+
+// Most elements of a gauge look the same from one pass to the next: a byte says whether one is
+// sent again (1, with its field list) or kept as it was (0).
+void writeFrameChange(Writer& w, const Frame& frame, Frame& sent) {
+    w(frame.gauge);
+    w.u32(static_cast<uint32_t>(frame.elements.size()));
+    sent.gauge = frame.gauge;
+    sent.elements.resize(frame.elements.size());
+    for (size_t i = 0; i < frame.elements.size(); ++i) {
+        const ElementFrame& e = frame.elements[i];
+        if (e == sent.elements[i]) {
+            w.u8(0);
+            continue;
+        }
+        w.u8(1);
+        w(e);
+        sent.elements[i] = e;
+    }
+}
+
+void readFrameChange(Reader& r, Frame& frame) {
+    r(frame.gauge);
+    frame.elements.resize(r.count("elements"));
+    for (ElementFrame& e : frame.elements) {
+        const uint8_t changed = r.u8();
+        if (changed > 1) throw ProtocolError("an element's change mark is " + std::to_string(changed));
+        if (changed) r(e);
+    }
 }
 
 }  // namespace bench::gauge_host

@@ -18,13 +18,16 @@
 //   Load    path                       -> Loaded (module number, version word, gauges) | Error
 //   Place   module, gauge name         -> Placed (gauge number) + effects | Error | Fault
 //   Pass    gauge numbers              -> Passed (one frame per gauge) + effects | Fault
+//           (a frame as a change of the last one sent for that gauge: its elements that changed)
 //   Click   gauge, x, y, event bits    -> Clicked (area, result) + effects | Fault
 //   BitmapIds module                   -> BitmapIds (ids)
 //   Bitmap  module, id                 -> Bitmap (the resource's bytes, empty when none)
 //   Quit                               -> Bye (after the kill and deinit routines) | Fault
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,6 +44,32 @@ namespace bench::gauge_host {
 constexpr uint32_t kProtocolVersion = 2;
 constexpr char kGreeting[4] = {'G', 'H', 'S', 'T'};
 constexpr uint32_t kMaxMessageBytes = 64u << 20;
+
+// The Linux gauge host may also take its messages through shared memory (--shared-memory FD), so
+// that an exchange at every tick costs no system call: the same messages, byte for byte, placed in
+// one channel each way; each side looks for the other's a moment, then sleeps on the pipe. What
+// does not fit a channel, and every Fault, goes over the pipe; the pipe stays the one sign that
+// the child has gone.
+constexpr size_t kChannelBytes = 1u << 20;
+struct SharedChannel {
+    std::atomic<uint32_t> sequence;  // one more for each batch of messages placed
+    std::atomic<uint32_t> sleeping;  // the reader sleeps on `sequence` and is to be woken
+    uint32_t bytes;
+    uint8_t data[kChannelBytes];
+};
+struct SharedRegion {
+    SharedChannel toChild;
+    SharedChannel toBench;
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the channels are shared between processes");
+
+#if !defined(_WIN32)
+// Places a batch of `size` bytes (one or more messages) and wakes a reader that sleeps.
+void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size_t size);
+// Whether a batch newer than `seen` is there, looking for it `spinUs` microseconds and then
+// sleeping at most `sleepMs` milliseconds; `seen` becomes its sequence.
+bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs);
+#endif
 
 enum class Request : uint8_t { State = 1, Load, Place, Pass, Click, BitmapIds, Bitmap, Quit };
 enum class Reply : uint8_t { Hello = 100, Loaded, Placed, Passed, Clicked, BitmapIds, Bitmap, Bye, Error, Fault };
@@ -125,13 +154,16 @@ class Writer {
 public:
     explicit Writer(uint8_t type);
     void u8(uint8_t v) { bytes_.push_back(v); }
-    void u32(uint32_t v);
+    void u32(uint32_t v) { append(&v, sizeof v); }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void u64(uint64_t v);
-    void f64(double v);
-    void f32(float v);
-    void text(const std::string& v);
-    void run(const void* data, size_t size);
+    void u64(uint64_t v) { append(&v, sizeof v); }
+    void f64(double v) { append(&v, sizeof v); }  // the IEEE bits, as both ends hold them
+    void f32(float v) { append(&v, sizeof v); }
+    void text(const std::string& v) { run(v.data(), v.size()); }
+    void run(const void* data, size_t size) {
+        u32(static_cast<uint32_t>(size));
+        append(data, size);
+    }
 
     // Fields in turn, by their types (a record by its field list).
     template <class... T>
@@ -142,6 +174,10 @@ public:
     const std::vector<uint8_t>& message();
 
 private:
+    void append(const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), p, p + size);
+    }
     void put(uint8_t v) { u8(v); }
     void put(bool v) { u8(v ? 1 : 0); }
     void put(int32_t v) { i32(v); }
@@ -167,12 +203,12 @@ class Reader {
 public:
     Reader(uint8_t type, std::vector<uint8_t> payload) : type_(type), payload_(std::move(payload)) {}
     uint8_t type() const { return type_; }
-    uint8_t u8();
-    uint32_t u32();
+    uint8_t u8() { return *take(1); }
+    uint32_t u32() { return read<uint32_t>(); }
     int32_t i32() { return static_cast<int32_t>(u32()); }
-    uint64_t u64();
-    double f64();
-    float f32();
+    uint64_t u64() { return read<uint64_t>(); }
+    double f64() { return read<double>(); }
+    float f32() { return read<float>(); }
     std::string text();
     std::vector<uint8_t> run();
     bool atEnd() const { return at_ == payload_.size(); }
@@ -204,7 +240,19 @@ private:
     void get(T& record) requires std::is_class_v<T> {
         fields(*this, record);
     }
-    const uint8_t* take(size_t n);
+    const uint8_t* take(size_t n) {
+        if (n > payload_.size() - at_) endsEarly();
+        const uint8_t* p = payload_.data() + at_;
+        at_ += n;
+        return p;
+    }
+    template <class T>
+    T read() {
+        T v;
+        std::memcpy(&v, take(sizeof v), sizeof v);
+        return v;
+    }
+    [[noreturn]] void endsEarly() const;
     uint8_t type_;
     std::vector<uint8_t> payload_;
     size_t at_ = 0;
@@ -212,5 +260,9 @@ private:
 
 void writeState(Writer& w, const StateUpdate& state);
 StateUpdate readState(Reader& r);
+// A frame as the change from `sent`, the last one sent for its gauge (empty at first), which
+// becomes `frame`; the reader applies it to its copy of that last frame.
+void writeFrameChange(Writer& w, const Frame& frame, Frame& sent);
+void readFrameChange(Reader& r, Frame& frame);
 
 }  // namespace bench::gauge_host

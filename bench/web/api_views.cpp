@@ -142,6 +142,10 @@ json LiveBench::info() const {
         j["distanceNm"] = std::round(distanceM / sim::kMetresPerNm * 10.0) / 10.0;
         stations.push_back(j);
     }
+    // Every token the gauges may read, for holding one at a value.
+    json tokenNames = json::array();
+    for (const TokenInfo& t : tokenTable())
+        tokenNames.push_back({{"token", t.number}, {"name", std::string(t.name)}, {"unit", std::string(t.unit)}});
     json controlList = json::array();
     for (const ControlClick& c : controls()) controlList.push_back(c.name);
     json flightPlan = json::array();
@@ -151,7 +155,7 @@ json LiveBench::info() const {
             {"marks", marks}, {"entries", entries},
             {"panel", {{"widthPx", flight_->panelWidthPx()}, {"heightPx", flight_->panelHeightPx()}, {"gauges", gauges},
                        {"windows", windows}}},
-            {"controls", controlList}, {"flightPlan", flightPlan}, {"stations", stations},
+            {"controls", controlList}, {"flightPlan", flightPlan}, {"stations", stations}, {"tokens", tokenNames},
             {"speed", {{"min", kMinSpeed}, {"max", kMaxSpeed}}},
             {"ticksPerSecond", kTicksPerSecond}};
 }
@@ -215,6 +219,14 @@ json LiveBench::state() const {
     for (auto it = keyLog_.rbegin(); it != keyLog_.rend() && keys.size() < 50; ++it) keys.push_back(keyEventJson(*it));
     json failures = json::array();
     for (int32_t id : w.activeFailures()) failures.push_back(id);
+    json held = json::array();
+    for (const auto& [token, value] : flight_->heldTokens())
+        held.push_back({{"token", token}, {"name", tokenName(token)}, {"value", value}});
+    json problems = json::array();
+    for (const std::string& p : flight_->host().problems()) problems.push_back(userPaths(p));
+    json errors = json::array();
+    for (const Failure& f : failures_)
+        errors.push_back({{"message", f.message}, {"count", f.count}, {"firstAtS", f.firstAtS}, {"lastAtS", f.lastAtS}});
     json pending = json::array();
     for (const LiveEntry& e : session_)
         if (e.scheduled && tickOf(e.parsed.timeS) > flight_->ticks())
@@ -245,7 +257,10 @@ json LiveBench::state() const {
         {"keyEvents", keys},
         {"pending", pending},
         {"modules", moduleReports_},
-        {"problems", flight_->host().problems()},
+        {"problems", problems},
+        {"errors", errors},
+        {"stopped", stoppedBy_ ? json(*stoppedBy_) : json(nullptr)},
+        {"held", held},
         {"version", passVersion_},
     };
 }

@@ -733,11 +733,21 @@ void Server::routes() {
             lastError.clear();
             return;
         }
+        // A failure that repeats (a page asking again and again) is told once, then counted.
         static std::mutex logMutex;
-        const std::string what = lastError;
-        std::lock_guard lock(logMutex);
-        *log_ << req.method << " " << req.path << " " << res.status << (what.empty() ? "" : " " + what) << std::endl;
+        static std::string lastLine;
+        static uint64_t repeats = 0;
+        const std::string line = req.method + " " + req.path + " " + std::to_string(res.status) + (lastError.empty() ? "" : " " + lastError);
         lastError.clear();
+        std::lock_guard lock(logMutex);
+        if (line == lastLine) {  // told again at 1, 2, 4, 8 ... repeats
+            ++repeats;
+            if ((repeats & (repeats - 1)) == 0) *log_ << "  (the same " << repeats << (repeats == 1 ? " time" : " times") << " more)" << std::endl;
+            return;
+        }
+        lastLine = line;
+        repeats = 0;
+        *log_ << line << std::endl;
     });
 
     for (const PageFile& f : pageFiles()) {
