@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,9 @@ struct Bench {
     std::unique_ptr<bench::web::Server> server;
 
     Bench() {
+        // The modules in this process, not a gauge host's: their coverage guides the fuzzing, and
+        // they stay loaded as said above.
+        ::setenv("BENCH_IN_PROCESS", "1", 1);
         bench::web::LiveSetup setup;
         setup.scenario = bench::scenario::builtInScenario();
         setup.scenario.durationS = std::min(setup.scenario.durationS, kFlightS);
