@@ -19,6 +19,11 @@ struct KnobName {
 };
 inline constexpr KnobName kKnobNames[] = {{Knob::Course, "course"}, {Knob::Heading, "heading"}};
 inline const auto& knobNames() { return kKnobNames; }
+inline const char* knobName(Knob knob) {
+    for (const KnobName& k : kKnobNames)
+        if (k.knob == knob) return k.name;
+    return "";
+}
 // A turn of a knob by `clicks` detents: positive turns right (each a right click: step up),
 // negative left.
 ControlClick knobClick(Knob knob, int clicks);

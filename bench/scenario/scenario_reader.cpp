@@ -317,10 +317,16 @@ Action action(const Field& e, const Scenario& s) {
     if (a == "turn") {
         e.allowOnly({"at", "action", "note", "knob", "clicks", "gauge"});
         const std::string knob = e["knob"].text();
-        if (knob != "course" && knob != "heading") e["knob"].fail("unknown knob '" + knob + "' (course, heading)");
+        const KnobName* named = nullptr;
+        std::string known;
+        for (const KnobName& k : knobNames()) {
+            if (knob == k.name) named = &k;
+            known += (known.empty() ? "" : ", ") + std::string(k.name);
+        }
+        if (named == nullptr) e["knob"].fail("unknown knob '" + knob + "' (" + known + ")");
         const int clicks = e["clicks"].integer(-kMaxClicks, kMaxClicks);
         if (clicks == 0) e["clicks"].fail("a turn needs at least one click (positive right, negative left)");
-        return TurnAction{.knob = knob == "course" ? Knob::Course : Knob::Heading, .clicks = clicks,
+        return TurnAction{.knob = named->knob, .clicks = clicks,
                           .gauge = clickedGauge(e)};
     }
     if (a == "failure") {

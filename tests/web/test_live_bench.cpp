@@ -294,7 +294,12 @@ TEST(LiveBench, TheStateAnswersDuringASeek) {
     setup.scenario = parseScenario(R"({"duration": "40:00", "aircraft": {"lat": 47.4, "lon": -122.3, "groundSpeedKt": 150},
         "radios": {"nav1": "SEA"}})", "long.json", SOURCE_DIR "/scenarios");
     Served s(std::move(setup));
-    std::thread seek([&s] { s.post("/api/flight", {{"do", "seek"}, {"at", "40:00"}}); });
+    double seekS = 0.0;
+    std::thread seek([&s, &seekS] {
+        const auto asked = std::chrono::steady_clock::now();
+        s.post("/api/flight", {{"do", "seek"}, {"at", "40:00"}});
+        seekS = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    });
     int seeking = 0;
     double slowestS = 0.0;
     for (int i = 0; i < 400; ++i) {
@@ -306,10 +311,10 @@ TEST(LiveBench, TheStateAnswersDuringASeek) {
         std::this_thread::sleep_for(10ms);
     }
     seek.join();
-    EXPECT_GT(seeking, 5);       // many answers while it went on,
-    // None of them kept waiting for the seek: it takes many seconds, an answer a fraction of one
-    // even on a loaded machine.
-    EXPECT_LT(slowestS, 1.0);
+    // Many answers while it went on, none of them kept waiting for much of it (the flight's thread
+    // flies in short batches and lets the requests in between; on a busy machine all is slower).
+    EXPECT_GT(seeking, 5);
+    EXPECT_LT(slowestS, seekS / 5) << "the seek took " << seekS << " s";
     EXPECT_EQ(s.get("/api/state")["timeS"], 2400.0);
 }
 

@@ -108,38 +108,48 @@ function layOut() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Pictures as fast as they come while the flight moves; none asked for while nothing changes
-// (paused, the state's version that of the picture shown). A picture of the moment shown
-// already is answered with 304 and costs nothing.
+// Pictures as fast as they come while the flight moves, the next one asked for while this one is
+// decoded and drawn; none asked for while nothing changes (paused, the state's version that of
+// the picture shown). A picture of the moment shown already is answered with 304 and costs nothing.
+function askPicture(url, tag) {
+  return fetch(url, {cache: "no-store", headers: tag ? {"If-None-Match": tag} : {}});
+}
+
 async function pictureLoop() {
+  let ahead = null;  // {url, answer}: the next picture, asked for already
   for (;;) {
     const url = pictureUrl();
     const moving = state && (state.running || state.seeking);
-    if (!moving && url === shown.url && state && state.version === shown.version) {
+    if (!ahead && !moving && url === shown.url && state && state.version === shown.version) {
       await sleep(50);
       continue;
     }
     try {
-      const headers = url === shown.url && shown.tag ? {"If-None-Match": shown.tag} : {};
-      const res = await fetch(url, {cache: "no-store", headers});
+      const answer = ahead && ahead.url === url ? ahead.answer : askPicture(url, url === shown.url ? shown.tag : "");
+      ahead = null;
+      const res = await answer;
       if (res.status === 304) {
         shown.version = versionOf(shown.tag);
         if (state && state.version === shown.version && !moving) await sleep(50);
       } else if (res.ok) {
+        const tag = res.headers.get("ETag") || "";
+        if (moving) ahead = {url, answer: askPicture(url, tag)};
+        ahead?.answer.catch(() => {});
         const bitmap = await createImageBitmap(await res.blob());
         const canvas = $("panel");
         canvas.getContext("2d").drawImage(bitmap, 0, 0, canvas.width, canvas.height);
         bitmap.close();
-        shown = {url, tag: res.headers.get("ETag") || "", version: versionOf(res.headers.get("ETag"))};
+        shown = {url, tag, version: versionOf(tag)};
         frames++;
         canvas.dataset.frames = String(frames);
       } else {
         await sleep(1000);  // the state's errors say why, once
       }
     } catch (e) {
+      ahead = null;
       await sleep(500);
     }
-    await new Promise((r) => requestAnimationFrame(r));
+    if (!ahead) await new Promise((r) => requestAnimationFrame(r));
   }
 }
 
