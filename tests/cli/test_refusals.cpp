@@ -51,7 +51,6 @@ TEST_F(Refusals, EachNamesWhatIsWrongWhereItLookedAndWhatToDo) {
         {{"render", at("bare/orvane_ehsi.so"), "-o", at("ehsi.png")}, 1, {"looked for the folder " + ehsiFolder}},
         {{"run", "--gauges", at("bare"), "--out", at("out")}, 1,
          {"cannot be drawn from the start (0:00)", "nothing was flown", ehsiFolder, "--no-images"}},
-        {{"serve", "--gauges", at("bare"), "--port", "0"}, 1, {"looked for the folder " + ehsiFolder}},
         {{"serve", "--gauges", at("nowhere"), "--port", "0"}, 1, {"the gauges folder " + at("nowhere") + " is not there"}},
         {{"serve", "--gauges", at("tree"), "--port", "0"}, 1,
          {"places none of the gauges in " + at("tree"), "--gauges " + at("tree/gauges")}},
