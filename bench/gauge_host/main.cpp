@@ -135,7 +135,7 @@ int protocolOut = -1;
 
 // The next request of a flight comes within microseconds of a reply: the child looks for it this
 // long before it sleeps, so that an exchange per tick costs no wake-up of a sleeping process.
-constexpr unsigned kSpinBeforeSleepUs = 100;
+constexpr unsigned kSpinBeforeSleepUs = 1000;
 
 
 SharedRegion* shared = nullptr;  // --shared-memory FD: the bench's channels

@@ -42,7 +42,7 @@ constexpr auto kSpinBeforeSleep = std::chrono::microseconds(300);
 constexpr int kSharedMemoryFd = 3;        // the child's descriptor for the shared channels
 // How long the bench looks for a reply in the channel before it sleeps there, and how long one
 // sleep lasts before it looks at the pipe (a Fault, a reply too big, the child gone).
-constexpr unsigned kSpinUs = 50;
+constexpr unsigned kSpinUs = 500;
 constexpr int kSleepMs = 5;
 
 std::string signalText(int status) {

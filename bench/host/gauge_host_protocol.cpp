@@ -184,6 +184,7 @@ bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sle
     for (unsigned turn = 0;; ++turn) {
         if (newer()) return true;
         if (turn % 16 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;
+        __builtin_ia32_pause();  // the other core's write reaches us sooner, and a sibling thread runs
     }
     if (sleepMs <= 0) return false;
     channel.sleeping.store(1);

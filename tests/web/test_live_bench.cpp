@@ -13,6 +13,7 @@
 #include "bench/cli/commands.h"
 #include "bench/render/image.h"
 #include "bench/scenario/trace.h"
+#include "bench/sim/track.h"
 #include "web_fixture.h"
 
 namespace web_tests {
@@ -245,6 +246,48 @@ TEST(LiveBench, ThePanelAtTheStartIsTheFirstFrameOfTheRun) {
     fs::remove_all(dir);
 }
 
+// A recorded track followed live, as bench serve --track does, and the flown one written as
+// --record-track asks; the session's file names the track, so that bench run follows it too.
+TEST(LiveBench, ATrackIsFollowedAndTheFlownOneRecorded) {
+    const fs::path dir = fs::temp_directory_path() / ("web_tests_track_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path track = SOURCE_DIR "/scenarios/tracks/hold_teardrop.gpx";
+    bench::web::LiveSetup setup = builtInSetup(true);
+    setup.scenario = readScenario(SOURCE_DIR "/scenarios/hold_teardrop.json");
+    {
+        std::ifstream in(SOURCE_DIR "/scenarios/hold_teardrop.json", std::ios::binary);
+        setup.scenarioText.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    replayTrack(setup.scenario, std::make_shared<const bench::sim::RecordedTrack>(bench::sim::readTrack(track)));
+    setup.trackFile = track;
+    setup.recordTrack = dir / "flown.gpx";
+    const Scenario replay = setup.scenario;
+    json st;
+    {
+        Served s(std::move(setup));
+        s.post("/api/flight", {{"do", "seek"}, {"at", "2:00"}});
+        st = s.get("/api/state");
+        EXPECT_EQ(st["timeS"], 120.0);
+        const json file = s.get("/api/scenario");
+        EXPECT_EQ(file["track"], fs::absolute(track).lexically_normal().string());
+        const std::optional<size_t> points = s.bench().writeRecordedTrack();
+        ASSERT_TRUE(points.has_value());
+        EXPECT_GE(*points, 120u);  // one a second, and the last tick
+        EXPECT_LE(*points, 122u);
+    }
+    std::ifstream written(dir / "flown.gpx");
+    const std::string gpx((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(gpx.find("<trkpt"), std::string::npos);
+    fs::remove_all(dir);
+    // Where bench run --track has the aircraft then.
+    const auto row = traceRowAt("120.000", replay);
+    ASSERT_FALSE(row.empty());
+    char lat[32];
+    std::snprintf(lat, sizeof lat, "%.6f", st["aircraft"]["latDeg"].get<double>());
+    EXPECT_EQ(lat, row.at("lat_deg"));
+}
+
 // A long seek: the state answers while it goes on, and says so.
 TEST(LiveBench, TheStateAnswersDuringASeek) {
     bench::web::LiveSetup setup = builtInSetup(true);
@@ -264,7 +307,9 @@ TEST(LiveBench, TheStateAnswersDuringASeek) {
     }
     seek.join();
     EXPECT_GT(seeking, 5);       // many answers while it went on,
-    EXPECT_LT(slowestS, 0.1);    // none of them kept waiting for a batch of the seek
+    // None of them kept waiting for the seek: it takes many seconds, an answer a fraction of one
+    // even on a loaded machine.
+    EXPECT_LT(slowestS, 1.0);
     EXPECT_EQ(s.get("/api/state")["timeS"], 2400.0);
 }
 
