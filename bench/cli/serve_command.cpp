@@ -10,8 +10,6 @@
 #include <sstream>
 
 #include "bench/files/input_file.h"
-#include "bench/host/module_file.h"
-#include "bench/render/bitmap_source.h"
 #include "bench/web/server.h"
 #include "commands.h"
 #include "gauges_folder.h"
@@ -89,21 +87,9 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out) {
                                          : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
     setup.gaugesDir = a.gauges.value_or(defaultGaugesDir());
     setup.paused = a.paused;
-    // The bench flies copies of the modules: a folder without them, or a .so that came without its
-    // bitmaps folder, is named here, where it is, rather than as the copy.
+    // The bench flies copies of the modules: a folder without them is named here, as given, rather
+    // than as the copy. (A .so without its bitmaps folder is told on the page, naming the user's file.)
     checkGaugesFolder(setup.panel, setup.gaugesDir);
-    for (const PanelWindow& window : setup.panel.windows)
-        for (const GaugePlacement& p : window.gauges) {
-            std::optional<fs::path> file;
-            try {
-                file = moduleFile(setup.gaugesDir, p.module);
-            } catch (const PanelConfigError&) {
-                continue;  // a folder with both builds: the flight says so, with the panel's line
-            }
-            std::error_code e;
-            if (file && moduleKindOf(*file) == ModuleKind::SharedObject && !fs::is_directory(FolderBitmapSource::folderBeside(*file), e))
-                throw std::runtime_error(missingBitmapFolderText(*file));
-        }
 
     // The signals are taken by this thread alone (sigwait below): every thread started from here
     // on inherits the mask.
