@@ -1,10 +1,11 @@
 // The module record and the "ehsi" gauge descriptor.
 #include "contract/panel_services.h"
 #include "ehsi.h"
+#include "structure.h"
 
 GAUGEHDR ehsiGauge = {
     .headerVersion   = GAUGE_HEADER_VERSION_800,
-    .name            = "ehsi",
+    .name            = kEhsiGaugeName,
     .elementList     = ehsiElementList,
     .query           = gaugeQuery,
     .install         = gaugeInstall,

@@ -132,10 +132,8 @@ std::string PanelHost::describeCall(const RoutineCall& c) const {
                 if (links->second[i].element == c.element) index = static_cast<int>(i);
             }
         }
-        const std::string gauge = c.gauge->name;
-        const std::vector<std::string>* names = gauge == "ehsi" ? &ehsiElementNames() : gauge == "Tovrel" ? &tovrelElementNames() : nullptr;
         text += ": element " + (index < 0 ? std::string("?") : std::to_string(index));
-        if (names && index >= 0 && static_cast<size_t>(index) < names->size()) text += " (" + (*names)[index] + ")";
+        if (const std::string name = elementName(c.gauge->name, index); !name.empty()) text += " (" + name + ")";
     }
     if (c.area >= 0) text += ": mouse area " + std::to_string(c.area);
     text += ": its " + std::string(c.routine);
