@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <ostream>
@@ -14,12 +15,20 @@
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario_error.h"
 #include "bench/web/page_files.h"
+#include "ehsi/structure.h"
 
 namespace bench::web {
 
 namespace {
 
 using nlohmann::json;
+
+// "0.25", "4": a limit as the messages write it.
+std::string limitText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
 
 // A connection's bytes in memory: the request bytes read from a string, the answer bytes
 // written to another.
@@ -166,13 +175,14 @@ double scaleOf(const httplib::Request& req) {
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !(v >= kMinPictureScale && v <= kMaxPictureScale))
-        throw ApiError(400, "scale", "scale must be a number from 0.25 to 4, not '" + text + "'");
+        throw ApiError(400, "scale", "scale must be a number from " + limitText(kMinPictureScale) + " to " +
+                                         limitText(kMaxPictureScale) + ", not '" + text + "'");
     return v;
 }
 
 json clickRequest(LiveBench& bench, const json& body) {
     allowOnly(body, {"gauge", "control", "x", "y", "button", "repeat"});
-    const std::string gauge = body.contains("gauge") ? textField(body, "gauge") : "ehsi";
+    const std::string gauge = body.contains("gauge") ? textField(body, "gauge") : kEhsiGaugeName;
     const int repeat = body.contains("repeat") ? integerField(body, "repeat", 1, kMaxRepeat) : 1;
     const bool byName = body.contains("control"), byPoint = body.contains("x") || body.contains("y");
     if (byName == byPoint)
