@@ -170,15 +170,6 @@ const Layer& layerAt(size_t index) {
     return none;
 }
 
-int indexOf(const std::string& name) {
-    const auto& names = ehsiElementNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) return static_cast<int>(i);
-    }
-    ADD_FAILURE() << "no element " << name;
-    return 0;
-}
-
 void expectAxis(const char* name, const char* axis, const SimVar& source, double scale, bool callback,
                 const Axis& expected) {
     SCOPED_TRACE(std::string(name) + " " + axis);
@@ -248,7 +239,7 @@ TEST(DisplayStack, MovingPartsDeclareTheirSourcesScalesAndCallbacks) {
     const std::vector<ELEMENT_HEADER*> chain = readChain(bench.module().gauges().at(0));
     ASSERT_EQ(chain.size(), std::size(kLayers));
     for (const MovingPart& part : kMovingParts) {
-        ELEMENT_HEADER* e = chain[indexOf(part.name)];
+        ELEMENT_HEADER* e = chain[ehsi_test::layerIndex(part.name)];
         switch (e->kind) {
             case ELEMENT_KIND_NEEDLE: {
                 auto* needle = reinterpret_cast<ELEMENT_NEEDLE*>(e);
@@ -291,7 +282,7 @@ TEST(DisplayStack, TextFieldsDeclareBoxCharactersColoursFontAndSources) {
     ASSERT_EQ(chain.size(), std::size(kLayers));
     for (const TextField& field : kTextFields) {
         SCOPED_TRACE(field.name);
-        auto* e = reinterpret_cast<ELEMENT_STRING*>(chain[indexOf(field.name)]);
+        auto* e = reinterpret_cast<ELEMENT_STRING*>(chain[ehsi_test::layerIndex(field.name)]);
         ASSERT_EQ(e->header.kind, ELEMENT_KIND_STRING);
         EXPECT_EQ(e->boxSize.x, field.width);
         EXPECT_EQ(e->boxSize.y, field.height);
@@ -342,7 +333,7 @@ TEST(DisplayStack, SourceLegendsAreTheArtworkOfTheAnnunciatorsImages) {
     GaugeBench bench = makeBench();
     const std::vector<ELEMENT_HEADER*> chain = readChain(bench.module().gauges().at(0));
     ASSERT_EQ(chain.size(), std::size(kLayers));
-    const auto* annunciator = reinterpret_cast<const ELEMENT_ICON*>(chain[indexOf("navSourceAnnunciator")]);
+    const auto* annunciator = reinterpret_cast<const ELEMENT_ICON*>(chain[ehsi_test::layerIndex("navSourceAnnunciator")]);
     ASSERT_EQ(annunciator->imageCount, static_cast<int32_t>(std::size(kSourceLegendNames)));
     std::map<int32_t, std::string> sources;
     for (const artwork::ManifestEntry& e : artwork::artworkOf("orvane_ehsi").entries)
@@ -359,10 +350,10 @@ TEST(DisplayStack, OverlaysCoverWhatTheyAreMeantToCover) {
     const auto sizes = artworkSizes();
     const std::vector<ELEMENT_HEADER*> chain = readChain(bench.module().gauges().at(0));
     ASSERT_EQ(chain.size(), std::size(kLayers));
-    const ELEMENT_HEADER* cross = chain[indexOf("noSignalCross")];
-    const ELEMENT_HEADER* bar = chain[indexOf("lateralDeviationBar")];
-    const ELEMENT_HEADER* lost = chain[indexOf("gpsLostAnnunciator")];
-    const auto* station = reinterpret_cast<const ELEMENT_STRING*>(chain[indexOf("navStationText")]);
+    const ELEMENT_HEADER* cross = chain[ehsi_test::layerIndex("noSignalCross")];
+    const ELEMENT_HEADER* bar = chain[ehsi_test::layerIndex("lateralDeviationBar")];
+    const ELEMENT_HEADER* lost = chain[ehsi_test::layerIndex("gpsLostAnnunciator")];
+    const auto* station = reinterpret_cast<const ELEMENT_STRING*>(chain[ehsi_test::layerIndex("navStationText")]);
 
     // The red cross, the top layer, spans the lower deviation scale (x 100 to 224, y 291 to 311)
     // and the lateral bar resting on it.
@@ -372,11 +363,11 @@ TEST(DisplayStack, OverlaysCoverWhatTheyAreMeantToCover) {
     const auto [barWidth, barHeight] = sizes.at(bar->bitmapId);
     EXPECT_LE(cross->position.x, bar->position.x);
     EXPECT_GE(cross->position.x + crossWidth, bar->position.x + barWidth);
-    EXPECT_LT(indexOf("lateralDeviationBar"), indexOf("noSignalCross"));
+    EXPECT_LT(ehsi_test::layerIndex("lateralDeviationBar"), ehsi_test::layerIndex("noSignalCross"));
 
     // LNAV lost lies above the station readout and over the left part of its box.
     const auto [lostWidth, lostHeight] = sizes.at(lost->bitmapId);
-    EXPECT_LT(indexOf("navStationText"), indexOf("gpsLostAnnunciator"));
+    EXPECT_LT(ehsi_test::layerIndex("navStationText"), ehsi_test::layerIndex("gpsLostAnnunciator"));
     EXPECT_LE(lost->position.x, station->header.position.x);
     EXPECT_GT(lost->position.x + lostWidth, station->header.position.x);
     EXPECT_LT(lost->position.x + lostWidth, station->header.position.x + station->boxSize.x);
