@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "contract/panel_abi.h"
 
@@ -14,6 +15,16 @@
 #define LAYER_KIND(NAME, RECORD) ELEMENT_KIND_##RECORD,
 #define LAYER_RECORD_DECLARATION(NAME, RECORD) extern ELEMENT_##RECORD NAME;
 #define LAYER_RECORD_HEADER(NAME, RECORD) &NAME.header,
+
+// The namespace NAMESPACE of a gauge's layer table ROWS: Id, a layer's place in the chain (0 for
+// the bottom layer; count after the top one), and kNames and kKinds, the layers' names and kinds
+// by place.
+#define LAYER_TABLE(NAMESPACE, ROWS)                                \
+    namespace NAMESPACE {                                           \
+    enum Id : uint32_t { ROWS(LAYER_ID) count };                    \
+    constexpr const char* kNames[count] = {ROWS(LAYER_NAME)};       \
+    constexpr int32_t kKinds[count] = {ROWS(LAYER_KIND)};           \
+    }
 
 // The next lists of a chain of N layers: each layer's holds the one layer drawn on top of it and
 // a null; the top layer has none.

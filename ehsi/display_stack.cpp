@@ -52,7 +52,7 @@ LayerChain<ehsi_layer::count> chain = chainOf(kLayerRecords);
 // the power, but for the bezel).
 constexpr ELEMENT_HEADER layer(ehsi_layer::Id id, int32_t bitmapId, PIXPOINT position, uint32_t flags,
                                PIXPOINT offset = {0, 0}, const FAILURE_RECORD* failures = kPowerFailures) {
-    return {.kind = kEhsiLayerKinds[id], .bitmapId = bitmapId, .position = position, .offset = offset,
+    return {.kind = ehsi_layer::kKinds[id], .bitmapId = bitmapId, .position = position, .offset = offset,
             .gauge = &ehsiGauge, .nextList = nextListOf(chain, id), .failures = failures, .imageFlags = flags};
 }
 

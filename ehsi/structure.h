@@ -48,13 +48,8 @@ constexpr char kEhsiGaugeName[] = "ehsi";
     X(cdiScaleText, STRING)            \
     X(noSignalCross, ICON)
 
-// A layer's place in the chain, 0 for the bottom layer.
-namespace ehsi_layer {
-enum Id : uint32_t { EHSI_LAYER_ROWS(LAYER_ID) count };
-}  // namespace ehsi_layer
-
-constexpr const char* kEhsiLayerNames[ehsi_layer::count] = {EHSI_LAYER_ROWS(LAYER_NAME)};
-constexpr int32_t kEhsiLayerKinds[ehsi_layer::count] = {EHSI_LAYER_ROWS(LAYER_KIND)};
+// ehsi_layer::Id, a layer's place in the chain, and ehsi_layer::kNames and kKinds.
+LAYER_TABLE(ehsi_layer, EHSI_LAYER_ROWS)
 
 // ---- The mouse-area array: one parent over the whole gauge, these children, the closing records --
 //

@@ -14,9 +14,5 @@ constexpr char kTovrelGaugeName[] = "Tovrel";
     X(rangeFrame, STATIC_IMAGE) \
     X(rangeText, STRING)
 
-namespace tovrel_layer {
-enum Id : uint32_t { TOVREL_LAYER_ROWS(LAYER_ID) count };
-}  // namespace tovrel_layer
-
-constexpr const char* kTovrelLayerNames[tovrel_layer::count] = {TOVREL_LAYER_ROWS(LAYER_NAME)};
-constexpr int32_t kTovrelLayerKinds[tovrel_layer::count] = {TOVREL_LAYER_ROWS(LAYER_KIND)};
+// tovrel_layer::Id, a layer's place in the chain, and tovrel_layer::kNames and kKinds.
+LAYER_TABLE(tovrel_layer, TOVREL_LAYER_ROWS)

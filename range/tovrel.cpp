@@ -36,7 +36,7 @@ LayerChain<tovrel_layer::count> chain = chainOf(kLayerRecords);
 
 ELEMENT_STRING rangeText = {
     .header = {
-        .kind       = kTovrelLayerKinds[tovrel_layer::rangeText],
+        .kind       = tovrel_layer::kKinds[tovrel_layer::rangeText],
         .bitmapId   = -1,
         .position   = {.x = 9, .y = 7},
         .gauge      = &tovrelGauge,
@@ -59,7 +59,7 @@ ELEMENT_STRING rangeText = {
 
 ELEMENT_STATIC_IMAGE rangeFrame = {
     .header = {
-        .kind       = kTovrelLayerKinds[tovrel_layer::rangeFrame],
+        .kind       = tovrel_layer::kKinds[tovrel_layer::rangeFrame],
         .bitmapId   = kRangeFrameBitmap,
         .position   = {.x = 0, .y = 0},
         .gauge      = &tovrelGauge,

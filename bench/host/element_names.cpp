@@ -5,12 +5,12 @@
 namespace bench {
 
 const std::vector<std::string>& ehsiElementNames() {
-    static const std::vector<std::string> names(std::begin(kEhsiLayerNames), std::end(kEhsiLayerNames));
+    static const std::vector<std::string> names(std::begin(ehsi_layer::kNames), std::end(ehsi_layer::kNames));
     return names;
 }
 
 const std::vector<std::string>& tovrelElementNames() {
-    static const std::vector<std::string> names(std::begin(kTovrelLayerNames), std::end(kTovrelLayerNames));
+    static const std::vector<std::string> names(std::begin(tovrel_layer::kNames), std::end(tovrel_layer::kNames));
     return names;
 }
 
