@@ -33,6 +33,18 @@ void PANEL_STDCALL gaugeGenerate(uint32_t phase);
 void PANEL_STDCALL gaugeDraw();
 void PANEL_STDCALL gaugeKill();
 
+// A gauge descriptor as declared, with those seven routines as its lifecycle routines.
+constexpr GAUGEHDR withLifecycleRoutines(GAUGEHDR gauge) {
+    gauge.query = gaugeQuery;
+    gauge.install = gaugeInstall;
+    gauge.initialize = gaugeInitialize;
+    gauge.update = gaugeUpdate;
+    gauge.generate = gaugeGenerate;
+    gauge.draw = gaugeDraw;
+    gauge.kill = gaugeKill;
+    return gauge;
+}
+
 // Element helpers: the callbacks' one way to show or hide their own element.
 inline void setHidden(ELEMENT_HEADER* element, bool hidden) {
     if (hidden) {

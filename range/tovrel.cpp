@@ -73,21 +73,14 @@ ELEMENT_STATIC_IMAGE rangeFrame = {
 
 static ELEMENT_HEADER* tovrelElements[] = {kLayerRecords[0], nullptr};
 
-GAUGEHDR tovrelGauge = {
+GAUGEHDR tovrelGauge = withLifecycleRoutines({
     .headerVersion   = GAUGE_HEADER_VERSION_700,
     .name            = kTovrelGaugeName,
     .elementList     = tovrelElements,
-    .query           = gaugeQuery,
-    .install         = gaugeInstall,
-    .initialize      = gaugeInitialize,
-    .update          = gaugeUpdate,
-    .generate        = gaugeGenerate,
-    .draw            = gaugeDraw,
-    .kill            = gaugeKill,
     .sizeXMm         = 100,
     .mouseRects      = nullptr,
     .serviceCallback = nullptr,
-};
+});
 
 MODULE_LINKAGE Linkage = {
     .moduleId     = MODULE_ID_VALUE,
