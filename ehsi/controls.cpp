@@ -160,7 +160,8 @@ int32_t PANEL_STDCALL headingKnob(PIXPOINT*, uint32_t mouseEvent) {
 
 // One parent over the whole gauge, the children of the gauge's mouse-area table (structure.h),
 // the closing records.
-#define EHSI_CHILD_AREA(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, LEFT, RIGHT) child(X, Y, WIDTH, HEIGHT, CLICKS, HANDLER),
+#define EHSI_CHILD_AREA(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, KNOB, LEFT, RIGHT) \
+    child(X, Y, WIDTH, HEIGHT, CLICKS, HANDLER),
 MOUSERECT ehsiMouseRects[] = {
     {.kind = MOUSE_RECT_PARENT, .box = {0, 0, 0, 0}, .cursor = CURSOR_NONE, .helpId = 0,
      .mouseFlags = 0, .eventId = 0, .handler = nullptr, .apiData = nullptr},

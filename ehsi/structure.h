@@ -53,11 +53,12 @@ LAYER_TABLE(ehsi_layer, EHSI_LAYER_ROWS)
 
 // ---- The mouse-area array: one parent over the whole gauge, these children, the closing records --
 //
-// EHSI_MOUSE_AREA_ROWS(X) calls X(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, LEFT, RIGHT) for every
-// child, in the array's order:
+// EHSI_MOUSE_AREA_ROWS(X) calls X(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, KNOB, LEFT, RIGHT) for
+// every child, in the array's order:
 //   HANDLER   the mouse handler the record names, and the area's name
 //   X ... HEIGHT  the box, in face pixels
 //   CLICKS    the mouse event bits for which the panel system calls the handler
+//   KNOB      the knob's name where the area is a knob, else nullptr
 //   LEFT      the control a left click there is, by the name a person gives it
 //   RIGHT     the control a right click there is, or nullptr where the area takes none
 // The MAP legend on the left edge and the two arrows on the right edge have no area.
@@ -65,19 +66,19 @@ LAYER_TABLE(ehsi_layer, EHSI_LAYER_ROWS)
 constexpr uint32_t kEhsiButtonClicks = MOUSE_LEFTSINGLE;
 constexpr uint32_t kEhsiKnobClicks   = MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE | MOUSE_DOWN_REPEAT;  // 0xA0200000
 
-#define EHSI_MOUSE_AREA_ROWS(X)                                                                              \
-    X(navButton, 0, 57, 12, 38, kEhsiButtonClicks, "NAV", nullptr)          /* left edge, top */             \
-    X(brgButton, 0, 198, 12, 38, kEhsiButtonClicks, "BRG", nullptr)         /* left edge, bottom */          \
-    X(syncButton, 148, 312, 36, 11, kEhsiButtonClicks, "SYNC", nullptr)     /* bottom edge, middle */        \
-    X(shftButton, 69, 312, 36, 11, kEhsiButtonClicks, "SHFT", nullptr)      /* bottom edge, left */          \
-    X(abButton, 232, 312, 36, 11, kEhsiButtonClicks, "A-B", nullptr)        /* bottom edge, right */         \
-    X(vueButton, 312, 57, 12, 38, kEhsiButtonClicks, "VUE", nullptr)        /* right edge, top */            \
-    X(courseKnob, 10, 265, 30, 30, kEhsiKnobClicks, "course-left", "course-right")    /* bottom left */      \
-    X(headingKnob, 280, 260, 35, 35, kEhsiKnobClicks, "heading-left", "heading-right") /* bottom right */
+#define EHSI_MOUSE_AREA_ROWS(X)                                                                                   \
+    X(navButton, 0, 57, 12, 38, kEhsiButtonClicks, nullptr, "NAV", nullptr)        /* left edge, top */           \
+    X(brgButton, 0, 198, 12, 38, kEhsiButtonClicks, nullptr, "BRG", nullptr)       /* left edge, bottom */        \
+    X(syncButton, 148, 312, 36, 11, kEhsiButtonClicks, nullptr, "SYNC", nullptr)   /* bottom edge, middle */      \
+    X(shftButton, 69, 312, 36, 11, kEhsiButtonClicks, nullptr, "SHFT", nullptr)    /* bottom edge, left */        \
+    X(abButton, 232, 312, 36, 11, kEhsiButtonClicks, nullptr, "A-B", nullptr)      /* bottom edge, right */       \
+    X(vueButton, 312, 57, 12, 38, kEhsiButtonClicks, nullptr, "VUE", nullptr)      /* right edge, top */          \
+    X(courseKnob, 10, 265, 30, 30, kEhsiKnobClicks, "course", "course-left", "course-right")      /* bottom left */ \
+    X(headingKnob, 280, 260, 35, 35, kEhsiKnobClicks, "heading", "heading-left", "heading-right") /* bottom right */
 
 // A record's index in the mouse-area array.
 namespace ehsi_area {
-#define EHSI_AREA_ID(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, LEFT, RIGHT) HANDLER,
+#define EHSI_AREA_ID(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, KNOB, LEFT, RIGHT) HANDLER,
 enum Id : int32_t { parent, EHSI_MOUSE_AREA_ROWS(EHSI_AREA_ID) endOfParent, endOfArray };
 #undef EHSI_AREA_ID
 }  // namespace ehsi_area
@@ -86,10 +87,12 @@ enum Id : int32_t { parent, EHSI_MOUSE_AREA_ROWS(EHSI_AREA_ID) endOfParent, endO
 struct EhsiAreaControls {
     int32_t area;            // ehsi_area::Id
     uint32_t clicks;         // the mouse event bits the area takes
+    const char* knob;        // the knob's name, or nullptr for a button
     const char* leftClick;   // the control a left click is
     const char* rightClick;  // the control a right click is, or nullptr
 };
-#define EHSI_AREA_CONTROLS(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, LEFT, RIGHT) {ehsi_area::HANDLER, CLICKS, LEFT, RIGHT},
+#define EHSI_AREA_CONTROLS(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, KNOB, LEFT, RIGHT) \
+    {ehsi_area::HANDLER, CLICKS, KNOB, LEFT, RIGHT},
 constexpr EhsiAreaControls kEhsiAreaControls[] = {EHSI_MOUSE_AREA_ROWS(EHSI_AREA_CONTROLS)};
 #undef EHSI_AREA_CONTROLS
 

@@ -43,6 +43,32 @@ std::string controlNames() {
     return names;
 }
 
+std::string knobName(int area) {
+    for (const EhsiAreaControls& a : kEhsiAreaControls)
+        if (a.area == area && a.knob != nullptr) return a.knob;
+    return {};
+}
+
+std::optional<int> knobArea(std::string_view name) {
+    for (const EhsiAreaControls& a : kEhsiAreaControls)
+        if (a.knob != nullptr && a.knob == name) return a.area;
+    return std::nullopt;
+}
+
+std::string knobNames() {
+    std::string names;
+    for (const EhsiAreaControls& a : kEhsiAreaControls)
+        if (a.knob != nullptr) names += (names.empty() ? "" : ", ") + std::string(a.knob);
+    return names;
+}
+
+std::optional<ControlClick> knobClick(int area, bool right) {
+    for (const EhsiAreaControls& a : kEhsiAreaControls)
+        if (a.area == area && a.knob != nullptr)
+            return ControlClick{right ? a.rightClick : a.leftClick, a.area, right ? MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE};
+    return std::nullopt;
+}
+
 std::vector<std::string> controlsAt(const GaugeInfo& gauge, int area) {
     std::vector<std::string> names;
     if (gauge.name != kEhsiGaugeName || !mouseAreaCentre(gauge, area)) return names;

@@ -36,6 +36,16 @@ const std::vector<ControlClick>& controls();
 // "NAV, BRG, ..." for messages.
 std::string controlNames();
 
+// The EHSI's knobs by name ("course", "heading"), as a scenario turns them: the name of the knob
+// on record `area` (empty for an area that is no knob), the record of the knob of a name, and
+// "course, heading" for messages.
+std::string knobName(int area);
+std::optional<int> knobArea(std::string_view name);
+std::string knobNames();
+// The control one detent of the knob on record `area` is: a right click (a turn to the right, a
+// step up) or a left click. Nothing when the area is no knob.
+std::optional<ControlClick> knobClick(int area, bool right);
+
 // The controls a gauge has, in the order of the list: on the EHSI, each whose record its
 // mouse-area array declares; on any other gauge, none.
 std::vector<std::string> controlsOf(const GaugeInfo& gauge);

@@ -280,11 +280,11 @@ Action action(const Field& e, const Scenario& s) {
     if (a == "turn") {
         e.allowOnly({"at", "action", "note", "knob", "clicks", "gauge"});
         const std::string knob = e["knob"].text();
-        if (knob != "course" && knob != "heading") e["knob"].fail("unknown knob '" + knob + "' (course, heading)");
+        const std::optional<int> area = knobArea(knob);
+        if (!area) e["knob"].fail("unknown knob '" + knob + "' (" + knobNames() + ")");
         const int clicks = e["clicks"].integer(-kMaxClicks, kMaxClicks);
         if (clicks == 0) e["clicks"].fail("a turn needs at least one click (positive right, negative left)");
-        return TurnAction{.knob = knob == "course" ? Knob::Course : Knob::Heading, .clicks = clicks,
-                          .gauge = clickedGauge(e)};
+        return TurnAction{.knob = static_cast<Knob>(*area), .clicks = clicks, .gauge = clickedGauge(e)};
     }
     if (a == "failure") {
         e.allowOnly({"at", "action", "note", "id", "on"});

@@ -145,7 +145,7 @@ std::string entryText(const TimelineEntry& entry) {
             if constexpr (std::is_same_v<A, ClickAction>)
                 return "click " + a.control + (a.count > 1 ? " x" + std::to_string(a.count) : "");
             else if constexpr (std::is_same_v<A, TurnAction>)
-                return std::string("turn ") + (a.knob == Knob::Course ? "course " : "heading ") + std::to_string(a.clicks);
+                return "turn " + knobName(static_cast<int>(a.knob)) + " " + std::to_string(a.clicks);
             else if constexpr (std::is_same_v<A, FailureAction>)
                 return "failure " + std::to_string(a.id) + (a.on ? " on" : " off");
             else if constexpr (std::is_same_v<A, PanelLightsAction>)
