@@ -69,6 +69,8 @@ void syncGpsCourse() {
 
 }  // namespace
 
+namespace ehsi_routines {
+
 int32_t PANEL_STDCALL navButton(PIXPOINT*, uint32_t) {
     if (shiftActive) {
         gpsAutoCourse = gpsAutoCourse == 0 ? 1 : 0;
@@ -157,6 +159,8 @@ int32_t PANEL_STDCALL headingKnob(PIXPOINT*, uint32_t mouseEvent) {
     }
     return 0;
 }
+
+}  // namespace ehsi_routines
 
 // One parent over the whole gauge, the children of the gauge's mouse-area table (structure.h),
 // the closing records.

@@ -78,6 +78,8 @@ bool navReceiverSelected() { return navSource == NAV_SOURCE_NAV1 || navSource ==
 
 }  // namespace
 
+namespace ehsi_routines {
+
 // ---- Course deviation bar ------------------------------------------------------------------------
 
 // Deviation D: NAV deviation as delivered, GPS cross-track error in whole deviation units.
@@ -208,3 +210,5 @@ double PANEL_STDCALL gpsLostImage(ELEMENT_ICON*) {
 }
 
 double PANEL_STDCALL shiftImage(ELEMENT_ICON*) { return shiftActive == 1 ? 0.0 : kIconNone; }
+
+}  // namespace ehsi_routines

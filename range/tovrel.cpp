@@ -1,9 +1,9 @@
 // "Tovrel": the ground distance, in nautical miles, still to fly before the aircraft reaches the
 // altitude selected on the autopilot at its present vertical speed and ground speed.
 #include <cmath>
-#include <cstdio>
 
 #include "contract/panel_services.h"
+#include "contract/text_format.h"
 #include "contract/tokens.h"
 #include "range_constants.h"
 #include "structure.h"
@@ -54,7 +54,7 @@ ELEMENT_STRING rangeText = {
     .charset         = 1,
     .drawTextFlags   = DT_CENTER | DT_VCENTER | DT_SINGLELINE,
     .maxChars        = kRangeTextChars,
-    .updateCallback  = rangeTextCallback,
+    .updateCallback  = hostEntry<rangeTextCallback>,
 };
 
 ELEMENT_STATIC_IMAGE rangeFrame = {
@@ -92,9 +92,19 @@ MODULE_LINKAGE Linkage = {
     .gaugeList    = {&tovrelGauge, nullptr},
 };
 
+constexpr char kNoRangeText[] = "---.--";
+constexpr int kRangeDecimals = 2;
+constexpr int kRangeWidth = 3;  // "%03.2f"
+
+// The text, cut to the element's character count.
+static void writeText(ELEMENT_STRING* element, const char* text, int length) {
+    if (length > element->maxChars) length = element->maxChars;
+    for (int i = 0; i < length; ++i) element->text[i] = text[i];
+    element->text[length] = '\0';
+}
+
 static double showNoRange(ELEMENT_STRING* element) {
-    if (element->text == nullptr) return 0.0;
-    std::snprintf(element->text, element->maxChars + 1u, "%s", "---.--");
+    writeText(element, kNoRangeText, sizeof kNoRangeText - 1);
     return 0.0;
 }
 
@@ -129,6 +139,9 @@ static double PANEL_STDCALL rangeTextCallback(ELEMENT_STRING* element) {
     } else {
         return showNoRange(element);  // an infinite ground speed times zero: no sensible range
     }
-    std::snprintf(element->text, element->maxChars + 1u, "%03.2f", shownNm);
+    char text[kFormatRoom];
+    const int length = formatFixed(text, shownNm, kRangeDecimals, kRangeWidth);  // 0.00 to 999.99: always
+    if (length < 0) return showNoRange(element);
+    writeText(element, text, length);
     return shownNm;
 }

@@ -119,6 +119,13 @@ public:
     // Key events sent since the last call, oldest first.
     std::vector<TimedKeyEvent> takeKeyEvents();
 
+    // A token the gauges read held at a value (its written form, in the token's kind) over what
+    // the world supplies, from the next pass on, until it is let go; throws std::invalid_argument
+    // for a value the token does not take.
+    void holdToken(int32_t token, const std::string& value);
+    void releaseToken(int32_t token);
+    const std::map<int32_t, std::string>& heldTokens() const { return held_; }
+
 private:
     void listenForKeyEvents();
     void setUp(const PanelConfig& panel, const std::filesystem::path& gaugesDir);
@@ -136,6 +143,7 @@ private:
     std::map<std::string, void*> registered_;
     std::set<int32_t> failuresInEffect_;
     std::vector<TimedKeyEvent> keyEvents_;
+    std::map<int32_t, std::string> held_;
     uint64_t ticks_ = 0;
     int panelWidthPx_ = 0, panelHeightPx_ = 0;
     double pictureScale_ = 1.0;

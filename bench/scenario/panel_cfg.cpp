@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "bench/files/input_file.h"
+
 namespace bench::scenario {
 
 namespace {
@@ -246,12 +248,13 @@ PanelConfig readPanelConfig(const std::filesystem::path& file) {
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec))
         throw PanelConfigError(file.string() + ": is a folder, not a panel file (name the panel.cfg inside it)");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PanelConfigError(file.string() + ": cannot be read" + (std::filesystem::exists(file, ec) ? "" : " (no such file)"));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw PanelConfigError(file.string() + ": reading failed");
-    PanelConfig config = parsePanelConfig(text.str(), file.string());
+    std::string text;
+    try {
+        text = readInputFile(file, kPanelConfigFile);
+    } catch (const InputFileError& e) {
+        throw PanelConfigError(e.what());
+    }
+    PanelConfig config = parsePanelConfig(text, file.string());
     config.folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     return config;
 }

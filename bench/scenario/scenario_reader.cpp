@@ -1,10 +1,13 @@
 // Reading a scenario's JSON into a Scenario, field by field, with the checks that make sense
 // without the navigation data.
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
-#include "bench/scenario/input_file.h"
+#include "bench/files/input_file.h"
+#include "bench/host/token_kinds.h"
+#include "bench/host/variable_store.h"
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario.h"
 #include "bench/sim/units.h"
@@ -265,6 +268,36 @@ FlightModeAction flightMode(const Field& e, const std::string& kind) {
 // The gauge a click goes to: the EHSI unless the entry names another.
 std::string clickedGauge(const Field& f) { return f.text("gauge").value_or(kEhsiGaugeName); }
 
+// "set": a token by name or number, held at a value until an entry with "letGo" lets it go.
+SetAction setAction(const Field& e) {
+    e.allowOnly({"at", "action", "note", "token", "value", "letGo"});
+    const Field t = e["token"];
+    const TokenInfo* token = nullptr;
+    if (t.isString()) {
+        token = findToken(t.text());
+        if (token == nullptr) {
+            std::string near;
+            for (const std::string& n : nearestTokenNames(t.text())) near += (near.empty() ? "" : ", ") + n;
+            t.fail("no token is named '" + t.text() + "' (nearest: " + near + "; bench tokens lists them all)");
+        }
+    } else {
+        const int number = t.integer(1, INT32_MAX);
+        token = findToken(static_cast<int32_t>(number));
+        if (token == nullptr) t.fail("the gauges read no token " + std::to_string(number) + " (bench tokens lists them)");
+    }
+    SetAction set{.token = token->number, .value = {}};
+    const bool letGo = e.boolean("letGo").value_or(false);
+    if (letGo == e.has("value")) e.fail(letGo ? "'letGo' takes no 'value'" : "a set entry needs 'value' (or \"letGo\": true)");
+    if (letGo) return set;
+    const Field v = e["value"];
+    if (v.isNumber()) set.value = v.json().dump();
+    else if (v.isString()) set.value = v.json().get<std::string>();
+    else v.fail("must be a number or text, not " + v.json().dump());
+    VariableStore check;
+    if (auto error = check.setParsed(set.token, *set.value)) v.fail(*error);
+    return set;
+}
+
 Action action(const Field& e, const Scenario& s) {
     const Field kind = e["action"];
     const std::string a = kind.text();
@@ -349,8 +382,9 @@ Action action(const Field& e, const Scenario& s) {
         e.allowOnly({"at", "action", "note", "label"});
         return MarkAction{.label = e["label"].text()};
     }
+    if (a == "set") return setAction(e);
     kind.fail("unknown action '" + a +
-              "' (click, turn, failure, panelLights, gps, autopilot, aircraft, tune, mark, arc, hold, direct, intercept)");
+              "' (click, turn, failure, panelLights, gps, autopilot, aircraft, tune, mark, arc, hold, direct, intercept, set)");
 }
 
 TimelineEntry timelineEntry(const Field& e, const Scenario& s) {
@@ -420,17 +454,24 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     }
     std::stable_sort(s.timeline.begin(), s.timeline.end(),
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
-    if (s.world.track) replayTrack(s, s.world.track);
+    if (s.world.track) {
+        // The file itself asks for both: one of them is a mistake of its author.
+        const std::vector<TimelineEntry> moving = replayTrack(s, s.world.track);
+        if (!moving.empty())
+            throw ScenarioError(s.source + ": " + moving.front().path + ": '" + actionName(moving.front().action) +
+                                "' moves the aircraft, but it follows the recorded track " + s.world.track->source());
+    }
     return s;
 }
 
 Scenario readScenario(const std::filesystem::path& file) {
-    if (auto why = notAnInputFile(file)) throw ScenarioError(file.string() + ": cannot be read: " + *why);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ScenarioError(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), file.string(), file.parent_path());
+    std::string text;
+    try {
+        text = readInputFile(file, kScenarioFile);
+    } catch (const InputFileError& e) {
+        throw ScenarioError(e.what());
+    }
+    return parseScenario(text, file.string(), file.parent_path());
 }
 
 }  // namespace bench::scenario

@@ -6,6 +6,7 @@ namespace bench::sim {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegPerRad = 180.0 / kPi;
 constexpr double kRadPerDeg = kPi / 180.0;
+constexpr double kDegreesPerCircle = 360.0;
 
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kMetresPerFoot = 0.3048;

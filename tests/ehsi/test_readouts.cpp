@@ -630,6 +630,32 @@ TEST_F(Readouts, StationTextThatDoesNotFitShowsTheNoStationText) {
     field->maxChars = 9;
 }
 
+// Called before the host has given its buffer, a readout writes nothing and reads nothing, and its
+// refresh is not used up: the first call with a buffer refreshes at once.
+TEST_F(Readouts, TextCallbacksWithoutABufferDoNothing) {
+    refresh();
+    constexpr double kDueTick = 1000000.0;
+    for (const char* name : {"cdiScaleText", "navStationText", "bearing1Text", "bearing2Text", "bearing1SourceText",
+                             "bearing2SourceText", "bearing1DistanceText", "bearing2DistanceText", "navDistanceText",
+                             "groundSpeedText", "courseText", "headingBugText", "headingText"}) {
+        SCOPED_TRACE(name);
+        ELEMENT_STRING* field = ehsi_test::layer<ELEMENT_STRING>(bench(), name);
+        ASSERT_NE(field, nullptr);
+        char* buffer = field->text;
+        ASSERT_NE(buffer, nullptr);
+        const std::string before = buffer;
+        field->sources[2].value.number = kDueTick;
+        field->text = nullptr;
+        const uint64_t lookups = bench().host().lookupCount();
+        const double withoutBuffer = field->updateCallback(field);
+        EXPECT_EQ(bench().host().lookupCount(), lookups);
+        field->text = buffer;
+        EXPECT_EQ(std::string(buffer), before);
+        EXPECT_LT(withoutBuffer, kDueTick);
+        EXPECT_GT(field->updateCallback(field), kDueTick);  // refreshed now
+    }
+}
+
 TEST_F(Readouts, NullOrLongWaypointNamesOfBothGpsUnits) {
     static const char kLong[] = "WAYPOINT-WITH-A-LONG-NAME";
     useRxpGps(45, 10, nullptr);

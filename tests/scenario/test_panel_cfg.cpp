@@ -343,7 +343,7 @@ TEST(PanelConfig, AGaugeOurModuleLacksOrAPanelWithNoneOfOursIsRefusedWithItsLine
     const Scenario s = scenarioFrom(R"({"duration": 1, "aircraft": {"lat": 47.6, "lon": -122.3}})");
     struct Case { const char* text; const char* what; };
     for (const Case& c : {Case{"[Window00]\n\ngauge00=nosuch!ehsi, 0, 0\n",
-                               "missing.cfg: places none of the gauges in " GAUGES_DIR " (only nosuch!ehsi)"},
+                               "missing.cfg: places none of the gauges in " GAUGES_DIR " (looked there for nosuch.so or nosuch.gau for nosuch!ehsi)"},
                           Case{"[Window00]\ngauge00=orvane_ehsi!EHSI2, 0, 0\n",
                                "missing.cfg:2: gauge00: " GAUGES_DIR "/orvane_ehsi.so has no gauge 'EHSI2' (it has ehsi)"}}) {
         try {
