@@ -4,7 +4,9 @@
 # its i386 sanitizer and libFuzzer runtimes for the fuzzing build; chromium, Node.js and the npm
 # packages of the browser tests (Playwright drives Debian's chromium and downloads no browser);
 # qemu-user (qemu-i386, to fly the modules on an emulated Pentium II), icoutils (wrestool, which
-# reads the .gau files' version resources back) and zip for the release.
+# reads the .gau files' version resources back) and zip for the release; the ffmpeg program, which
+# bench run --video hands its frames to (the program, so the 32-bit bench needs none of FFmpeg's
+# i386 libraries and the multilib compilers stay).
 # Idempotent, and silent when everything is already there.
 set -euo pipefail
 

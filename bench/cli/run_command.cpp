@@ -21,7 +21,7 @@
 #include "bench/files/atomic_file.h"
 #include "bench/render/bitmap_source.h"
 #include "bench/render/drawing_pool.h"
-#include "bench/render/flight_picture.h"
+#include "bench/scenario/flight_picture.h"
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
 #include "bench/render/time_plot.h"
@@ -427,7 +427,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     std::vector<std::string> replayLines, replayWarnings;
     Scenario s;
     if (a.track && !a.scenario) {
-        s = trackScenario(std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)), replayLines);
+        s = trackScenario(std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)), replayLines, a.durationS);
     } else {
         s = a.scenario ? readScenario(*a.scenario) : builtInScenario();
         if (a.track)

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "bench/files/input_file.h"
 #include "bench/web/server.h"
 #include "commands.h"
 #include "gauges_folder.h"
@@ -66,12 +67,7 @@ ServeArgs parseArgs(const std::vector<std::string>& args) {
 }
 
 // The text of a file that has just been read as a scenario.
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string fileText(const fs::path& file) { return readInputFile(file, kScenarioFile); }
 
 }  // namespace
 
@@ -91,6 +87,9 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out) {
                                          : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
     setup.gaugesDir = a.gauges.value_or(defaultGaugesDir());
     setup.paused = a.paused;
+    // The bench flies copies of the modules: a folder without them is named here, as given, rather
+    // than as the copy. (A .so without its bitmaps folder is told on the page, naming the user's file.)
+    checkGaugesFolder(setup.panel, setup.gaugesDir);
 
     // The signals are taken by this thread alone (sigwait below): every thread started from here
     // on inherits the mask.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -74,6 +75,13 @@ ssize_t writeWithoutSigpipe(int fd, const uint8_t* data, size_t size) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = writeError;
     return written;
+}
+
+// Wine's prefix (its Windows folder tree) as Wine finds it: WINEPREFIX, else ~/.wine.
+std::filesystem::path winePrefix() {
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : ".") / ".wine";
 }
 
 std::string environmentEntry(const char* name, const char* fallback) {
@@ -142,6 +150,11 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+
+    // Wine's first start makes its prefix, silently, for a minute or so: what it is doing is said.
+    if (std::error_code none; !wine.empty() && !std::filesystem::exists(winePrefix(), none))
+        std::fprintf(stderr, "bench: Wine starts for the first time with the prefix %s: it is being made now, which takes a "
+                     "minute or so, once\n", winePrefix().string().c_str());
 
     std::ostringstream timeout;
     timeout << callTimeoutS;

@@ -128,7 +128,20 @@ void VideoWriter::start(int widthPx, int heightPx) {
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, log_, STDERR_FILENO);
-    const int failed = ::posix_spawn(&encoder_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    // ffmpeg in a process group of its own, so that a Ctrl-C at the terminal reaches the bench
+    // alone, which ends ffmpeg itself; with no signal blocked or ignored, whichever thread starts it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int failed = ::posix_spawn(&encoder_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     if (failed != 0) {
@@ -169,7 +182,7 @@ void VideoWriter::add(const Image& frame) {
     if (frame.width() != widthPx_ || frame.height() != heightPx_)
         throw RenderError(file_.string() + ": a frame of " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
                           " in a video of " + std::to_string(widthPx_) + "x" + std::to_string(heightPx_));
-    if (socket_ < 0) throw RenderError(file_.string() + ": ffmpeg has stopped");
+    if (socket_ < 0) throw RenderError(failure_.empty() ? file_.string() + ": ffmpeg has stopped" : failure_);
     cairo_surface_t* surface = frame.surface();
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -183,7 +196,8 @@ void VideoWriter::add(const Image& frame) {
                 // ffmpeg stopped reading: it has failed, and says why.
                 ::close(socket_);
                 socket_ = -1;
-                throw RenderError(waitForEncoder().value_or(file_.string() + ": ffmpeg stopped reading the frames"));
+                failure_ = waitForEncoder().value_or(file_.string() + ": ffmpeg stopped reading the frames");
+                throw RenderError(failure_);
             }
             bytes += sent;
             count -= static_cast<size_t>(sent);

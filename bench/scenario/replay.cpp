@@ -60,14 +60,15 @@ double navCourseDeg(const sim::NavDatabase& data, const sim::Station& s, sim::La
 
 }  // namespace
 
-Scenario trackScenario(std::shared_ptr<const sim::RecordedTrack> track, std::vector<std::string>& said) {
+Scenario trackScenario(std::shared_ptr<const sim::RecordedTrack> track, std::vector<std::string>& said,
+                       std::optional<double> durationS) {
     Scenario s;
     s.source = track->source();
     s.name = std::filesystem::path(track->source()).stem().string();
     if (s.name.empty() || s.name == "." || s.name == "..") s.name = "replay";
     s.description = "replay of " + track->source();
     s.baseDir = kRepositoryScenariosDir;
-    s.durationS = track->durationS();
+    s.durationS = durationS.value_or(track->durationS());
     if (s.durationS <= 0.0) throw ScenarioError(track->source() + ": the track has a single moment: nothing to replay");
     if (s.durationS > kMaxDurationS)
         throw ScenarioError(track->source() + ": the track lasts " + clockText(s.durationS) + ", longer than the " +
@@ -78,7 +79,7 @@ Scenario trackScenario(std::shared_ptr<const sim::RecordedTrack> track, std::vec
     const sim::LatLon start = s.world.aircraft.position;
     char where[96];
     std::snprintf(where, sizeof where, "%.4f, %.4f", start.latDeg, start.lonDeg);
-    said.push_back("the flight lasts the track, " + clockText(s.durationS) + ", from " + where);
+    said.push_back((durationS ? "the flight lasts " : "the flight lasts the track, ") + clockText(s.durationS) + ", from " + where);
 
     const std::vector<Received> nav =
         receivedAt(*data, start, {sim::StationKind::Vor, sim::StationKind::IlsLocalizer, sim::StationKind::Localizer});

@@ -19,8 +19,10 @@ inline constexpr const char* kTrackEndWaypoint = "END";
 // the flight as long as the track; NAV1 and NAV2 on the two nearest VORs or localizers received at
 // the track's first point (a VOR's course to it, a localizer's own course), the ADF on the nearest
 // NDB received, both GPS units on with a flight plan to the track's last point. `said` gets a line
-// for each choice. Throws ScenarioError for a track of a single moment or longer than a day.
-Scenario trackScenario(std::shared_ptr<const sim::RecordedTrack> track, std::vector<std::string>& said);
+// for each choice. `durationS`, when given, is how long the flight lasts instead. Throws
+// ScenarioError for a track of a single moment, or longer than a day without `durationS`.
+Scenario trackScenario(std::shared_ptr<const sim::RecordedTrack> track, std::vector<std::string>& said,
+                       std::optional<double> durationS = {});
 
 // The scenario flown along `track` instead of its aircraft: its flight modes and aircraft entries
 // are taken out of the timeline; the note lists them (empty when there were none).

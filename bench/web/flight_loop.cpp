@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "bench/scenario/json_fields.h"
 #include "bench/scenario/readings.h"
 #include "bench/scenario/track_recorder.h"
 #include "bench/web/live_bench.h"
 #include "bench/web/module_watcher.h"
+#include "ehsi/structure.h"
+#include "range/structure.h"
 
 namespace bench::web {
 
@@ -20,7 +23,9 @@ using nlohmann::json;
 namespace {
 
 constexpr uint64_t kMaxTicksPerBatch = 64;       // the lock is let go at least this often
-constexpr uint64_t kSeekTicksPerBatch = 1800;    // fast flight: 100 simulated seconds per hold
+constexpr uint64_t kSeekTicksPerBatch = 1800;    // fast flight: 100 simulated seconds per hold at most
+constexpr auto kSeekHold = std::chrono::milliseconds(20);  // and no longer than this
+constexpr uint64_t kTicksBetweenLooks = 32;      // at the clock
 constexpr double kMaxLagS = 1.0;                 // further behind than this: pacing starts again
 constexpr double kPausedWakeS = 0.25;
 constexpr uint64_t kHistoryEveryTicks = 9;       // half a simulated second
@@ -50,7 +55,11 @@ LiveBench::LiveBench(LiveSetup setup) : setup_(std::move(setup)), worldSetup_(wo
     for (const std::string& m : panelModules(setup_.panel))
         moduleReports_.push_back({{"module", m}, {"status", "loaded"}, {"message", ""}, {"atS", 0.0}});
     std::lock_guard lock(mutex_);
-    rebuild(0);
+    try {
+        rebuild(0);
+    } catch (const ModuleError& e) {
+        throw ModuleError(userPaths(e.what()));  // the user's file, not the copy
+    }
     running_ = !setup_.paused;
     rebase();
     nextModuleCheck_ = Clock::now();
@@ -91,6 +100,7 @@ void LiveBench::rebuild(uint64_t keepTick) {
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
     player_.reset();
     flight_.reset();  // one panel host at a time
+    stoppedBy_.reset();
     flown_ = std::move(flown);
     pending_.clear();
     keyLog_.clear();
@@ -161,12 +171,12 @@ void LiveBench::tickObserved() {
     Sample s{.timeS = timeS, .deviation = kNotShown, .glideslope = kNotShown, .rangeNm = kNotShown};
     bool ehsi = false, range = false;
     for (const PanelGauge& g : flight_->gauges()) {
-        if (!ehsi && g.instance->name() == "ehsi") {
+        if (!ehsi && g.instance->name() == kEhsiGaugeName) {
             const EhsiReading r = readEhsi(g.instance->lastFrame());
             s.deviation = r.deviation;
             s.glideslope = r.glideslope;
             ehsi = true;
-        } else if (!range && g.instance->name() == "Tovrel") {
+        } else if (!range && g.instance->name() == kTovrelGaugeName) {
             s.rangeNm = readRange(g.instance->lastFrame()).distanceNm;
             range = true;
         }
@@ -186,20 +196,31 @@ void LiveBench::loop() {
         try {
             loopOnce(lock);
         } catch (const std::exception& e) {
-            // A timeline entry the world refuses, say: the flight stops there and the page says why.
+            // A timeline entry the world refuses, or a module that crashes: the flight stops there
+            // and the page says why. Play waits for a restart, a seek or the module mended on disk.
+            resumeAfterMend_ = running_ || seekTo_.has_value();
             running_ = false;
+            stoppedBy_ = userPaths(e.what());
             if (seekTo_) {
                 seekTo_.reset();
                 seeksDone_ = seekId_;
                 seekDone_.notify_all();
             }
-            reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", e.what()},
+            reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", *stoppedBy_},
                          {"atS", flight_ ? flight_->timeSeconds() : 0.0}});
         }
     }
 }
 
-void LiveBench::loopOnce(std::unique_lock<std::mutex>& lock) {
+void LiveBench::letOthersIn(std::unique_lock<YieldingMutex>& lock) {
+    const bool waited = mutex_.othersWait();
+    lock.unlock();
+    if (waited) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    else std::this_thread::yield();
+    lock.lock();
+}
+
+void LiveBench::loopOnce(std::unique_lock<YieldingMutex>& lock) {
     {
         const auto now = Clock::now();
         if (now >= nextModuleCheck_) {
@@ -208,8 +229,11 @@ void LiveBench::loopOnce(std::unique_lock<std::mutex>& lock) {
                                          std::chrono::duration<double>(setup_.moduleCheckEveryS));
         }
         if (seekTo_) {
-            for (uint64_t n = 0; n < kSeekTicksPerBatch && flight_->ticks() < *seekTo_ && !player_->atEnd(*flight_); ++n)
+            const auto holdUntil = now + kSeekHold;
+            for (uint64_t n = 0; n < kSeekTicksPerBatch && flight_->ticks() < *seekTo_ && !player_->atEnd(*flight_); ++n) {
                 flyTick();
+                if (n % kTicksBetweenLooks == 0 && Clock::now() >= holdUntil) break;
+            }
             if (flight_->ticks() >= *seekTo_ || player_->atEnd(*flight_)) {
                 seekTo_.reset();
                 ended_ = player_->atEnd(*flight_);
@@ -217,9 +241,7 @@ void LiveBench::loopOnce(std::unique_lock<std::mutex>& lock) {
                 rebase();
                 seekDone_.notify_all();
             }
-            lock.unlock();  // let the requests in between two holds
-            std::this_thread::yield();
-            lock.lock();
+            letOthersIn(lock);  // the requests between two holds: the state shows the seek going on
             return;
         }
         auto wakeAt = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPausedWakeS));
@@ -240,9 +262,7 @@ void LiveBench::loopOnce(std::unique_lock<std::mutex>& lock) {
             }
         }
         if (wakeAt <= now) {
-            lock.unlock();
-            std::this_thread::yield();
-            lock.lock();
+            letOthersIn(lock);
         } else {
             wake_.wait_until(lock, wakeAt);
         }
@@ -264,6 +284,9 @@ void LiveBench::pause() {
 void LiveBench::play() {
     {
         std::lock_guard lock(mutex_);
+        if (stoppedBy_)
+            throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_ +
+                                          " (restart, seek, or mend the module: a rebuilt one is loaded and the flight goes on)");
         if (ended_) {
             rebuild(0);
         }
@@ -276,7 +299,16 @@ void LiveBench::play() {
 void LiveBench::stepTick() {
     std::lock_guard lock(mutex_);
     running_ = false;
-    if (!player_->atEnd(*flight_)) flyTick();
+    if (stoppedBy_) throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_);
+    if (player_->atEnd(*flight_)) return;
+    try {
+        flyTick();
+    } catch (const std::exception& e) {
+        stoppedBy_ = userPaths(e.what());
+        resumeAfterMend_ = false;
+        reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", *stoppedBy_}, {"atS", flight_->timeSeconds()}});
+        throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_);
+    }
     running_ = false;
 }
 

@@ -12,6 +12,7 @@
 // views) and picture_cache.cpp (pictures drawn and kept).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -28,7 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/render/flight_picture.h"
+#include "bench/scenario/flight_picture.h"
 #include "bench/scenario/panel_cfg.h"
 #include "bench/scenario/scenario.h"
 #include "bench/scenario/timeline.h"
@@ -36,6 +37,23 @@
 #include "bench/web/picture_cache.h"
 
 namespace bench::web {
+
+// A mutex that knows when others wait for it, so that the flight's thread, flying fast through
+// a seek or to catch up, lets them in between two batches of ticks instead of taking it back at once.
+class YieldingMutex {
+public:
+    void lock() {
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        mutex_.lock();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    void unlock() { mutex_.unlock(); }
+    bool othersWait() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+
+private:
+    std::mutex mutex_;
+    std::atomic<int> waiting_{0};
+};
 
 struct ModuleGeneration;
 class ModuleSnapshots;
@@ -153,7 +171,9 @@ public:
 
 private:
     void loop();
-    void loopOnce(std::unique_lock<std::mutex>& lock);
+    void loopOnce(std::unique_lock<YieldingMutex>& lock);
+    void letOthersIn(std::unique_lock<YieldingMutex>& lock);
+    std::string userPaths(std::string message) const;  // the module copies' paths as the user's files
     void flyTick();                       // the next tick (the world on, entries, passes)
     void tickObserved();                  // after passes: key events, history
     // A new flight at 0:00 of the session: the live entries made up to `keepTick` and every
@@ -176,9 +196,19 @@ private:
     std::unique_ptr<PrivateFolder> snapshotFolder_;  // before everything that keeps files in it
     std::unique_ptr<ModuleSnapshots> snapshots_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable seekDone_;
+    mutable YieldingMutex mutex_;
+    std::condition_variable_any wake_;
+    std::condition_variable_any seekDone_;
+    // Failures of pictures and the like, each message once with how often it came.
+    struct Failure {
+        std::string message;
+        uint64_t count = 0;
+        double firstAtS = 0.0, lastAtS = 0.0;
+    };
+    std::vector<Failure> failures_;
+    void noteFailure(const std::string& message);  // with the lock held
+    std::optional<std::string> stoppedBy_;  // why the flight stopped by itself; play waits for a mend
+    bool resumeAfterMend_ = false;          // it was running then
     std::shared_ptr<ModuleGeneration> generation_;
     std::unique_ptr<scenario::Flight> flight_;
     std::unique_ptr<scenario::TimelinePlayer> player_;

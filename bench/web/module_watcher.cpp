@@ -106,17 +106,17 @@ ModuleWatcher::FileStamp ModuleWatcher::stampFile(const std::string& module) con
     return s;
 }
 
+bool sameModule(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 std::vector<std::string> panelModules(const PanelConfig& panel) {
-    // A module's name in any case of the letters is the same file, as to the simulator.
-    const auto same = [](const std::string& a, const std::string& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-        });
-    };
     std::vector<std::string> modules;
     for (const PanelWindow& w : panel.windows)
         for (const GaugePlacement& p : w.gauges)
-            if (std::none_of(modules.begin(), modules.end(), [&](const std::string& m) { return same(m, p.module); }))
+            if (std::none_of(modules.begin(), modules.end(), [&](const std::string& m) { return sameModule(m, p.module); }))
                 modules.push_back(p.module);
     return modules;
 }
@@ -129,20 +129,18 @@ void LiveBench::checkModules() {
 }
 
 void LiveBench::reloadModules(const std::vector<std::string>& changed) {
-    std::string names;
-    for (const std::string& m : changed) names += (names.empty() ? "" : ", ") + m;
     const double atS = flight_->timeSeconds();
-    const auto report = [&](const std::string& status, const std::string& message) {
-        for (const std::string& m : changed)
-            for (json& r : moduleReports_)
-                if (r["module"] == m) r = {{"module", m}, {"status", status}, {"message", message}, {"atS", atS}};
+    const auto report = [&](const std::string& module, const std::string& status, const std::string& message) {
+        for (json& r : moduleReports_)
+            if (r["module"] == module) r = {{"module", module}, {"status", status}, {"message", message}, {"atS", atS}};
     };
-    std::string failure;
+    std::string failure, culprit;
     std::shared_ptr<ModuleGeneration> next = snapshots_->take(&failure);
     if (next) {
         // Loaded on its own first: a module that no longer loads leaves the flight untouched.
-        try {
-            for (const std::string& m : changed) {
+        for (const std::string& m : changed) {
+            culprit = m;
+            try {
                 const auto file = moduleFile(next->dir, m);
                 if (!file) throw ModuleError(m + ": the module file is gone from " + setup_.gaugesDir.string());
                 if (moduleKindOf(*file) == ModuleKind::WindowsDll) {
@@ -154,13 +152,18 @@ void LiveBench::reloadModules(const std::vector<std::string>& changed) {
                 const ModuleFile probe(*file);
                 for (const PanelWindow& w : setup_.panel.windows)
                     for (const GaugePlacement& p : w.gauges)
-                        if (p.module == m && probe.gauge(p.gauge) == nullptr)
-                            throw ModuleError(file->filename().string() + " has no gauge '" + p.gauge + "' any more");
+                        if (sameModule(p.module, m) && probe.gauge(p.gauge) == nullptr)
+                            throw ModuleError(file->string() + " has no gauge '" + p.gauge + "' any more");
+            } catch (const std::exception& e) {
+                failure = e.what();
+                next.reset();
+                break;
             }
-        } catch (const std::exception& e) {
-            failure = e.what();
-            next.reset();
         }
+    } else {
+        // The copy that failed names the module.
+        for (const std::string& m : changed)
+            if (failure.find(m) != std::string::npos) culprit = m;
     }
     const std::shared_ptr<sim::World> world = flight_->sharedWorld();
     const uint64_t ticks = flight_->ticks();
@@ -178,15 +181,46 @@ void LiveBench::reloadModules(const std::vector<std::string>& changed) {
         try {
             fly(next);
             generation_ = next;
-            report("reloaded", "");
+            for (const std::string& m : changed) report(m, "reloaded", "");
+            if (stoppedBy_) {
+                // Mended: the flight goes on from where it stopped.
+                stoppedBy_.reset();
+                running_ = resumeAfterMend_;
+                rebase();
+            }
             return;
         } catch (const std::exception& e) {
+            // Loaded, but it fails on its first pass (or another module does with it): the
+            // modules of before fly on.
             failure = e.what();
             flight_.reset();  // the new flight faulted: the last good one flies on
+            culprit.clear();
+            for (const std::string& m : changed)
+                if (failure.find(moduleFileNames(gaugeFolder(next->dir), m)) != std::string::npos ||
+                    failure.find(m + ".") != std::string::npos)
+                    culprit = m;
         }
     }
-    report("reload failed", failure + " (the module loaded before keeps running)");
+    failure = userPaths(failure);
+    for (const std::string& m : changed) {
+        if (culprit.empty() || m == culprit) report(m, "reload failed", failure + " (the module loaded before keeps running)");
+        else report(m, "not reloaded", "waits for " + culprit + ", which failed to load (the modules loaded before keep running)");
+    }
     if (!flight_) fly(generation_);
+}
+
+std::string LiveBench::userPaths(std::string message) const {
+    // <copies>/<generation>/<file> -> <gauges folder>/<file>
+    const std::string copies = (snapshotFolder_->path() / "").string();
+    const std::string user = (gaugeFolder(setup_.gaugesDir).dir / "").string();
+    for (size_t at = message.find(copies); at != std::string::npos; at = message.find(copies, at)) {
+        size_t end = at + copies.size();
+        while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
+        if (end < message.size() && message[end] == '/') ++end;
+        message.replace(at, end - at, user);
+        at += user.size();
+    }
+    return message;
 }
 
 }  // namespace bench::web

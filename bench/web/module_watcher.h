@@ -78,6 +78,8 @@ private:
     std::map<std::string, Entry> seen_;
 };
 
+// A module's name in any case of the letters is the same file, as to the simulator.
+bool sameModule(const std::string& a, const std::string& b);
 // Each module a panel names, once, in the panel's order.
 std::vector<std::string> panelModules(const scenario::PanelConfig& panel);
 

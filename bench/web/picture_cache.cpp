@@ -5,6 +5,7 @@
 
 #include "bench/render/panel_picture.h"
 #include "bench/render/png_encoder.h"
+#include "bench/scenario/json_fields.h"
 #include "bench/web/live_bench.h"
 #include "bench/web/module_watcher.h"
 
@@ -40,6 +41,18 @@ uint64_t LiveBench::picturesDrawn() {
     return picturesDrawn_;
 }
 
+void LiveBench::noteFailure(const std::string& message) {
+    const double atS = flight_ ? flight_->timeSeconds() : 0.0;
+    for (Failure& f : failures_) {
+        if (f.message != message) continue;
+        ++f.count;
+        f.lastAtS = atS;
+        return;
+    }
+    if (failures_.size() >= kMaxEventReports) failures_.erase(failures_.begin());
+    failures_.push_back(Failure{.message = message, .count = 1, .firstAtS = atS, .lastAtS = atS});
+}
+
 std::string LiveBench::pictureTag() const {
     std::lock_guard lock(mutex_);
     return "\"" + bootTag_ + "-" + std::to_string(passVersion_) + "\"";
@@ -47,13 +60,15 @@ std::string LiveBench::pictureTag() const {
 
 LiveBench::Picture LiveBench::picturePng(const std::string& label, double scale, std::optional<size_t> window) {
     if (!(scale >= kMinPictureScale && scale <= kMaxPictureScale))
-        throw ApiError(400, "scale", "scale must lie between 0.25 and 4");
+        throw ApiError(400, "scale", "scale must lie between " + numberText(kMinPictureScale) + " and " +
+                                         numberText(kMaxPictureScale));
     std::lock_guard renderLock(renderMutex_);
     FlightPicture::Moment moment;
     std::shared_ptr<const PanelPicture> panel;
     uint64_t version = 0;
     size_t alone = 0;  // the gauge drawn alone, when one is asked for
     PanelGauge where;  // its place, copied: the flight may be made anew meanwhile
+    const BitmapSource* aloneBitmaps = nullptr;
     const std::string key = window ? "window:" + std::to_string(*window) : label;
     {
         std::lock_guard lock(mutex_);
@@ -66,6 +81,7 @@ LiveBench::Picture LiveBench::picturePng(const std::string& label, double scale,
             if (alone == gauges.size())
                 throw ApiError(404, "gauge", "the panel has no gauge '" + label + "' (" + gaugeLabels() + ")");
             where = gauges[alone];
+            aloneBitmaps = panelPicture_->generation->bitmaps.at(where.instance->module().path().string()).get();
         }
         panel = panelPicture_;
         if (window && *window >= panel->picture.windows())
@@ -80,19 +96,27 @@ LiveBench::Picture LiveBench::picturePng(const std::string& label, double scale,
         return std::min(scale, static_cast<double>(kMaxPanelSidePx) / std::max({widthPx, heightPx, 1}));
     };
     std::optional<Image> drawn;
-    if (window) {
-        const FlightPicture::Box box = picture.windowBox(*window);
-        drawn.emplace(picture.drawWindow(moment, *window, fitted(box.widthPx, box.heightPx)));
-    } else if (label.empty()) {
-        drawn.emplace(picture.draw(moment, fitted(picture.panelWidthPx(), picture.panelHeightPx())));
-    } else {
-        const PanelGauge& g = where;
-        const double s = fitted(g.widthPx, g.heightPx);
-        const std::vector<PanelItem> items = {PanelItem{
-            .frame = &moment.at(alone), .bitmaps = panel->generation->bitmaps.at(g.instance->module().path().string()).get(),
-            .x = 0, .y = 0, .widthPx = static_cast<int>(std::lround(g.widthPx * s)),
-            .heightPx = static_cast<int>(std::lround(g.heightPx * s)), .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx}};
-        drawn.emplace(renderPanel(std::max(1, items[0].widthPx), std::max(1, items[0].heightPx), items));
+    try {
+        if (window) {
+            const FlightPicture::Box box = picture.windowBox(*window);
+            drawn.emplace(picture.drawWindow(moment, *window, fitted(box.widthPx, box.heightPx)));
+        } else if (label.empty()) {
+            drawn.emplace(picture.draw(moment, fitted(picture.panelWidthPx(), picture.panelHeightPx())));
+        } else {
+            const PanelGauge& g = where;
+            const double s = fitted(g.widthPx, g.heightPx);
+            const std::vector<PanelItem> items = {PanelItem{
+                .frame = &moment.at(alone), .bitmaps = aloneBitmaps,
+                .x = 0, .y = 0, .widthPx = static_cast<int>(std::lround(g.widthPx * s)),
+                .heightPx = static_cast<int>(std::lround(g.heightPx * s)), .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx}};
+            drawn.emplace(renderPanel(std::max(1, items[0].widthPx), std::max(1, items[0].heightPx), items));
+        }
+    } catch (const std::exception& e) {
+        // Said once on the page, however often the page asks again, and counted.
+        std::lock_guard lock(mutex_);
+        const std::string message = "the picture cannot be drawn: " + userPaths(e.what());
+        noteFailure(message);
+        throw ApiError(500, "", message);
     }
     auto png = std::make_shared<const std::string>(encodePng(*drawn, PngPacking::Fast));
     ++picturesDrawn_;

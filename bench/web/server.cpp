@@ -25,6 +25,7 @@
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario_error.h"
 #include "bench/web/page_files.h"
+#include "ehsi/structure.h"
 
 namespace bench::web {
 
@@ -354,24 +355,40 @@ void sendError(httplib::Response& res, int status, const std::string& field, con
 }
 
 // A body nesting arrays and objects deeper than any request of this API is refused before it is
-// parsed (or handed on to be): the parser and what it makes recurse as deep as the body nests.
-void checkDepth(std::string_view body) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth)
-                throw ApiError(400, "", "the body nests arrays and objects deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-        } else if (c == ']' || c == '}') {
-            --depth;
+// parsed (or handed on to be): the parser and what it makes recurse as deep as the body nests. The
+// depth is followed as the body arrives, so that one nesting without end is refused at once.
+class JsonDepth {
+public:
+    // False once the text so far nests deeper than kMaxJsonDepth.
+    bool take(std::string_view piece) {
+        for (const char c : piece) {
+            if (escaped_) {
+                escaped_ = false;
+            } else if (inString_) {
+                if (c == '\\') escaped_ = true;
+                else if (c == '"') inString_ = false;
+            } else if (c == '"') {
+                inString_ = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth_ > kMaxJsonDepth) return false;
+            } else if (c == ']' || c == '}') {
+                --depth_;
+            }
         }
+        return true;
     }
+
+private:
+    int depth_ = 0;
+    bool inString_ = false, escaped_ = false;
+};
+
+std::string tooDeepMessage() {
+    return "the body nests arrays and objects deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
+void checkDepth(std::string_view body) {
+    if (!JsonDepth().take(body)) throw ApiError(400, "", tooDeepMessage());
 }
 
 // The body as a JSON object; a malformed one is answered with 400.
@@ -433,13 +450,14 @@ double scaleOf(const httplib::Request& req) {
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !(v >= kMinPictureScale && v <= kMaxPictureScale))
-        throw ApiError(400, "scale", "scale must be a number from 0.25 to 4, not '" + text + "'");
+        throw ApiError(400, "scale", "scale must be a number from " + scenario::numberText(kMinPictureScale) + " to " +
+                                         scenario::numberText(kMaxPictureScale) + ", not '" + text + "'");
     return v;
 }
 
 json clickRequest(LiveBench& bench, const json& body) {
     allowOnly(body, {"gauge", "control", "x", "y", "button", "repeat"});
-    const std::string gauge = body.contains("gauge") ? textField(body, "gauge") : "ehsi";
+    const std::string gauge = body.contains("gauge") ? textField(body, "gauge") : kEhsiGaugeName;
     const int repeat = body.contains("repeat") ? integerField(body, "repeat", 1, kMaxRepeat) : 1;
     const bool byName = body.contains("control"), byPoint = body.contains("x") || body.contains("y");
     if (byName == byPoint)
@@ -545,21 +563,28 @@ void closeAfter(httplib::Response& res) {
 }
 
 // A request's body as read, at most kMaxBodyBytes of it (expanded, when it is compressed) however
-// it is framed; false when it is refused, its answer made.
-bool readBody(const httplib::ContentReader& reader, std::string& body, httplib::Response& res) {
-    bool tooLarge = false;
+// it is framed, and of JSON no deeper than kMaxJsonDepth; false when it is refused, its answer made.
+bool readBody(const httplib::ContentReader& reader, std::string& body, httplib::Response& res, bool isJson) {
+    // Past the depth the rest is read and dropped, up to the size limit, so that the connection
+    // can carry the next request; beyond that limit it is closed.
+    bool tooLarge = false, tooDeep = false;
+    size_t read = 0;
+    JsonDepth depth;
     const bool whole = reader([&](const char* data, size_t length) {
-        if (body.size() + length > kMaxBodyBytes) {
+        if (read + length > kMaxBodyBytes) {
             tooLarge = true;
             return false;
         }
-        body.append(data, length);
+        read += length;
+        tooDeep = tooDeep || (isJson && !depth.take({data, length}));
+        if (!tooDeep) body.append(data, length);
         return true;
     });
-    if (whole && !tooLarge) return true;
-    closeAfter(res);
+    if (whole && !tooLarge && !tooDeep) return true;
     res.body.clear();
-    if (tooLarge) res.status = 413;
+    if (!whole || tooLarge) closeAfter(res);
+    if (tooDeep) sendError(res, 400, "", tooDeepMessage());
+    else if (tooLarge) res.status = 413;
     else if (requestState.timedOut) res.status = 408;
     else if (res.status < 400) res.status = 400;
     return false;
@@ -680,7 +705,9 @@ void Server::routes() {
             res.status = 408;
             closeAfter(res);
         }
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        // One with its body made (a refusal before the body was read among them) goes out as it is;
+        // handled, so that httplib gives it its length on every path.
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
         if (res.status == 404 && refused(port_, req, res)) return httplib::Server::HandlerResponse::Handled;
         const std::string message = res.status == 404   ? "no such path: " + req.path
                                     : res.status == 413 ? "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"
@@ -708,11 +735,21 @@ void Server::routes() {
             lastError.clear();
             return;
         }
+        // A failure that repeats (a page asking again and again) is told once, then counted.
         static std::mutex logMutex;
-        const std::string what = lastError;
-        std::lock_guard lock(logMutex);
-        *log_ << req.method << " " << req.path << " " << res.status << (what.empty() ? "" : " " + what) << std::endl;
+        static std::string lastLine;
+        static uint64_t repeats = 0;
+        const std::string line = req.method + " " + req.path + " " + std::to_string(res.status) + (lastError.empty() ? "" : " " + lastError);
         lastError.clear();
+        std::lock_guard lock(logMutex);
+        if (line == lastLine) {  // told again at 1, 2, 4, 8 ... repeats
+            ++repeats;
+            if ((repeats & (repeats - 1)) == 0) *log_ << "  (the same " << repeats << (repeats == 1 ? " time" : " times") << " more)" << std::endl;
+            return;
+        }
+        lastLine = line;
+        repeats = 0;
+        *log_ << line << std::endl;
     });
 
     for (const PageFile& f : pageFiles()) {
@@ -767,11 +804,12 @@ void Server::routes() {
     // A POST's body is read here, at most kMaxBodyBytes of it, before the request is refused or
     // answered; one larger is refused as it is found to be.
     using BodyHandler = std::function<void(const httplib::Request&, httplib::Response&, const std::string&)>;
-    const auto withBody = [this](BodyHandler handler) {
+    const auto withBody = [this](BodyHandler handler, bool isJson = true) {
         return httplib::Server::HandlerWithContentReader(
-            [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+            [this, handler = std::move(handler), isJson](const httplib::Request& req, httplib::Response& res,
+                                                         const httplib::ContentReader& reader) {
                 std::string body;
-                if (readBody(reader, body, res) && !refused(port_, req, res)) handler(req, res, body);
+                if (readBody(reader, body, res, isJson) && !refused(port_, req, res)) handler(req, res, body);
             });
     };
     s.Post("/api/click", withBody([this](const httplib::Request&, httplib::Response& res, const std::string& body) {
@@ -781,7 +819,6 @@ void Server::routes() {
         sendJson(res, flightRequest(bench_, objectBody(body), bench_.durationS()));
     }));
     s.Post("/api/action", withBody([this](const httplib::Request&, httplib::Response& res, const std::string& body) {
-        checkDepth(body);
         sendJson(res, bench_.action(body));
     }));
 
@@ -793,8 +830,8 @@ void Server::routes() {
     for (const char* path : {"/api/info", "/api/state", "/api/history", "/api/panel.png", "/api/scenario"})
         s.Post(exactly(path), withBody([](const httplib::Request&, httplib::Response& res, const std::string&) {
             sendError(res, 405, "", "this path takes GET");
-        }));
-    s.Post(".*", withBody([](const httplib::Request&, httplib::Response& res, const std::string&) { res.status = 404; }));
+        }, /*isJson=*/false));
+    s.Post(".*", withBody([](const httplib::Request&, httplib::Response& res, const std::string&) { res.status = 404; }, /*isJson=*/false));
 }
 
 }  // namespace bench::web

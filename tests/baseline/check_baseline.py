@@ -11,6 +11,10 @@
       under Wine, a caller at 24-bit precision in the German_Germany.1252 locale sees what a plain
       caller sees, and that is what the .so shows on Linux
 
+  check_baseline.py imports OBJDUMP FILE...
+      no FILE imports a routine of the C runtime's formatting or locale (the modules build their
+      texts themselves, so that another add-on's locale cannot change them) nor an allocator
+
 Exits 1 naming what differs or what was found, 0 when all is well.
 """
 import re
@@ -140,15 +144,53 @@ def wine(wine_program, host_exe, gau, linux_host, so):
     return 0 if ok else 1
 
 
+# What the C runtime formats by, or reads the locale with, and the allocators. (msvcrt's vfprintf
+# stays: MinGW's start-up code reports a failed relocation through it, and no text of ours.)
+FORBIDDEN_IMPORTS = {
+    "printf", "sprintf", "snprintf", "vsprintf", "vsnprintf", "_snprintf", "_vsnprintf", "__mingw_snprintf",
+    "__snprintf_chk", "__sprintf_chk", "__vsnprintf_chk", "fprintf", "localeconv", "setlocale", "strtod", "atof",
+    "sscanf", "malloc", "_Znwj", "_Znaj",
+}
+
+
+def imports(objdump, files):
+    bad = 0
+    for path in files:
+        result = run([objdump, "-p", path] if path.endswith(".gau") else [objdump, "-T", path])
+        if result.returncode != 0:
+            print(f"{path}: {objdump} failed: {result.stderr.strip()}")
+            return 1
+        names = set()
+        if path.endswith(".gau"):
+            for line in result.stdout.splitlines():
+                m = re.match(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)\s*$", line)
+                if m:
+                    names.add(m.group(1))
+        else:
+            for line in result.stdout.splitlines():
+                if "*UND*" in line:
+                    names.add(line.split()[-1].split("@")[0])
+        if not names:
+            print(f"{path}: no import read")
+            return 1
+        found = sorted(names & FORBIDDEN_IMPORTS)
+        if found:
+            print(f"{path} imports {', '.join(found)}")
+            bad += 1
+        else:
+            print(f"{path}: {len(names)} imports, none that formats, reads the locale or allocates")
+    return 1 if bad else 0
+
+
 def main(argv):
-    commands = {"disassembly": (disassembly, None), "precision": (precision, 2), "emulated": (emulated, 3),
+    commands = {"disassembly": (disassembly, None), "imports": (imports, None), "precision": (precision, 2), "emulated": (emulated, 3),
                 "wine": (wine, 5)}
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__)
         return 2
     function, count = commands[argv[1]]
     args = argv[2:]
-    if count is None:
+    if count is None:  # a tool, then files
         if len(args) < 2:
             print(__doc__)
             return 2

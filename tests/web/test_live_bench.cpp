@@ -13,6 +13,7 @@
 #include "bench/cli/commands.h"
 #include "bench/render/image.h"
 #include "bench/scenario/trace.h"
+#include "bench/sim/track.h"
 #include "web_fixture.h"
 
 namespace web_tests {
@@ -245,6 +246,78 @@ TEST(LiveBench, ThePanelAtTheStartIsTheFirstFrameOfTheRun) {
     fs::remove_all(dir);
 }
 
+// A recorded track followed live, as bench serve --track does, and the flown one written as
+// --record-track asks; the session's file names the track, so that bench run follows it too.
+TEST(LiveBench, ATrackIsFollowedAndTheFlownOneRecorded) {
+    const fs::path dir = fs::temp_directory_path() / ("web_tests_track_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path track = SOURCE_DIR "/scenarios/tracks/hold_teardrop.gpx";
+    bench::web::LiveSetup setup = builtInSetup(true);
+    setup.scenario = readScenario(SOURCE_DIR "/scenarios/hold_teardrop.json");
+    {
+        std::ifstream in(SOURCE_DIR "/scenarios/hold_teardrop.json", std::ios::binary);
+        setup.scenarioText.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    replayTrack(setup.scenario, std::make_shared<const bench::sim::RecordedTrack>(bench::sim::readTrack(track)));
+    setup.trackFile = track;
+    setup.recordTrack = dir / "flown.gpx";
+    const Scenario replay = setup.scenario;
+    json st;
+    {
+        Served s(std::move(setup));
+        s.post("/api/flight", {{"do", "seek"}, {"at", "2:00"}});
+        st = s.get("/api/state");
+        EXPECT_EQ(st["timeS"], 120.0);
+        const json file = s.get("/api/scenario");
+        EXPECT_EQ(file["track"], fs::absolute(track).lexically_normal().string());
+        const std::optional<size_t> points = s.bench().writeRecordedTrack();
+        ASSERT_TRUE(points.has_value());
+        EXPECT_GE(*points, 120u);  // one a second, and the last tick
+        EXPECT_LE(*points, 122u);
+    }
+    std::ifstream written(dir / "flown.gpx");
+    const std::string gpx((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(gpx.find("<trkpt"), std::string::npos);
+    fs::remove_all(dir);
+    // Where bench run --track has the aircraft then.
+    const auto row = traceRowAt("120.000", replay);
+    ASSERT_FALSE(row.empty());
+    char lat[32];
+    std::snprintf(lat, sizeof lat, "%.6f", st["aircraft"]["latDeg"].get<double>());
+    EXPECT_EQ(lat, row.at("lat_deg"));
+}
+
+// A long seek: the state answers while it goes on, and says so.
+TEST(LiveBench, TheStateAnswersDuringASeek) {
+    bench::web::LiveSetup setup = builtInSetup(true);
+    setup.scenario = parseScenario(R"({"duration": "40:00", "aircraft": {"lat": 47.4, "lon": -122.3, "groundSpeedKt": 150},
+        "radios": {"nav1": "SEA"}})", "long.json", SOURCE_DIR "/scenarios");
+    Served s(std::move(setup));
+    double seekS = 0.0;
+    std::thread seek([&s, &seekS] {
+        const auto asked = std::chrono::steady_clock::now();
+        s.post("/api/flight", {{"do", "seek"}, {"at", "40:00"}});
+        seekS = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    });
+    int seeking = 0;
+    double slowestS = 0.0;
+    for (int i = 0; i < 400; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        const json st = s.get("/api/state");
+        slowestS = std::max(slowestS, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        if (st["seeking"] == false && st["timeS"] == 2400.0) break;
+        seeking += st["seeking"] == true;
+        std::this_thread::sleep_for(10ms);
+    }
+    seek.join();
+    // Many answers while it went on, none of them kept waiting for much of it (the flight's thread
+    // flies in short batches and lets the requests in between; on a busy machine all is slower).
+    EXPECT_GT(seeking, 5);
+    EXPECT_LT(slowestS, seekS / 5) << "the seek took " << seekS << " s";
+    EXPECT_EQ(s.get("/api/state")["timeS"], 2400.0);
+}
+
 TEST(LiveBench, AnEntryTheFlightRefusesStopsItThereAndSaysWhy) {
     bench::web::LiveSetup setup = builtInSetup(false);
     setup.scenario = parseScenario(R"({"duration": "0:30", "aircraft": {"lat": 47.4, "lon": -122.3},
@@ -264,6 +337,15 @@ TEST(LiveBench, AnEntryTheFlightRefusesStopsItThereAndSaysWhy) {
     const json& last = st["modules"].back();
     EXPECT_EQ(last["status"], "flight stopped");
     EXPECT_NE(last["message"].get<std::string>().find("no gauge 'adf'"), std::string::npos) << last["message"];
+    // Play does not pretend: the flight stays stopped, and says why.
+    auto c = s.client();
+    auto play = c.Post("/api/flight", R"({"do": "play"})", "application/json");
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->status, 409);
+    EXPECT_NE(json::parse(play->body)["error"].get<std::string>().find("no gauge 'adf'"), std::string::npos);
+    st = s.get("/api/state");
+    EXPECT_EQ(st["running"], false);
+    EXPECT_FALSE(st["stopped"].is_null());
     // Still answering, and a restart flies again.
     s.post("/api/flight", {{"do", "restart"}});
     EXPECT_EQ(s.get("/api/state")["timeS"], 0.0);
@@ -366,6 +448,49 @@ TEST(LiveBench, AModuleRebuiltOnDiskIsLoadedAnewAndABrokenOneLeavesTheLastGoodRu
         auto res = c.Get("/api/gauge/Tovrel.png");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
+    }
+    fs::remove_all(dir);
+}
+
+// A rebuilt module that loads but crashes in its first pass: the one loaded before flies on, the
+// failure is told under the module's own name with the user's file, and the mended file is
+// loaded as any rebuild.
+TEST(LiveBench, AReloadedModuleThatCrashesInItsFirstPassLeavesTheFlightGoingOn) {
+    const fs::path dir = fs::temp_directory_path() / ("web_tests_faulty_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    copyGauges(dir);
+    const auto bytesOf = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string good = bytesOf(FAULTY_DIR "/faulty_mouse.so"), crashing = bytesOf(FAULTY_DIR "/faulty_callback.so");
+    ASSERT_FALSE(good.empty());
+    ASSERT_FALSE(crashing.empty());
+    writeFile(dir / "faulty.so", good);
+    bench::web::LiveSetup setup = builtInSetup(false, dir);
+    setup.panel = parsePanelConfig("[Window00]\nsize_mm=500,400\ngauge00=orvane_ehsi!ehsi, 0, 0, 325, 325\n"
+                                   "gauge01=tovrel!Tovrel, 87, 332, 150\ngauge02=faulty!faulty, 340, 0, 100, 100\n",
+                                   "faulty.cfg");
+    {
+        Served s(std::move(setup));
+        s.post("/api/flight", {{"do", "speed"}, {"factor", 4}});
+        writeFile(dir / "faulty.so", crashing);
+        json st = waitForStatus(s, "faulty", "reload failed");
+        const std::string message = moduleReport(st, "faulty")["message"];
+        EXPECT_NE(message.find((dir / "faulty.so").string()), std::string::npos) << message;
+        EXPECT_EQ(message.find(s.bench().moduleCopiesFolder().string()), std::string::npos) << message;
+        EXPECT_EQ(moduleReport(st, "tovrel")["status"], "loaded");
+        EXPECT_EQ(moduleReport(st, "orvane_ehsi")["status"], "loaded");
+        const double failedAtS = st["timeS"];
+        std::this_thread::sleep_for(400ms);
+        st = s.get("/api/state");
+        EXPECT_EQ(st["running"], true);
+        EXPECT_GT(st["timeS"].get<double>(), failedAtS);  // the flight goes on, on the module of before
+        EXPECT_TRUE(st["stopped"].is_null()) << st["stopped"];
+
+        writeFile(dir / "faulty.so", good);
+        st = waitForStatus(s, "faulty", "reloaded");
+        EXPECT_EQ(st["running"], true);
     }
     fs::remove_all(dir);
 }

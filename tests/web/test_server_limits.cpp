@@ -74,14 +74,19 @@ TEST(ServerLimits, BodiesHeadersAndSitesBeyondWhatTheBenchTakesAreRefusedBeforeT
         std::string field, error;   // of the first answer's JSON error
     };
     const std::vector<Case> cases = {
-        {"400 KB of nested brackets, chunked", chunkedHead + "\r\n" + chunked(brackets) + then, {413}, "", "larger than 16384 bytes"},
+        {"400 KB of nested brackets, chunked, refused at the depth", chunkedHead + "\r\n" + chunked(brackets) + then, {400}, "", depthError},
+        {"400 KB of nested brackets, declared", postBytes(host, "/api/flight", brackets) + then, {413}, "", "larger than 16384 bytes"},
+        {"400 KB of spaces, chunked", chunkedHead + "\r\n" + chunked(std::string(brackets.size(), ' ')) + then, {413}, "", "larger than 16384 bytes"},
+        {"nested brackets to an unknown path", postBytes(host, "/api/nothing", std::string(100, '[')) + then, {404, 200}, "", "no such path"},
         {"a chunked body one byte over", chunkedHead + "\r\n" + chunked(large) + then, {413}},
         {"a chunked body in one chunk over", chunkedHead + "\r\n" + chunked(large, large.size()) + then, {413}},
         {"a chunked body within the limit", chunkedHead + "\r\n" + chunked(step, 3) + then, {200, 200}},
-        {"a body without a length, read to the end", "POST /api/flight HTTP/1.1\r\n" + host + "\r\n" + brackets, {413}},
+        {"a body without a length, read to the end", "POST /api/flight HTTP/1.1\r\n" + host + "\r\n" + large + large, {413}},
         {"a length of 400 MB, the body not sent", "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 400000000\r\n\r\n" + then, {413}},
         {"a length past any number", "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 99999999999999999999999\r\n\r\n" + then, {413}},
         {"a length that is no number", "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 12x\r\n\r\n" + then, {400}, "", "Content-Length must be"},
+        {"a length that is no number asking to continue",
+         "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 4x0\r\nExpect: 100-continue\r\n\r\n" + then, {400}, "", "Content-Length must be"},
         {"a length of 400 MB asking to continue",
          "POST /api/flight HTTP/1.1\r\n" + host + "Content-Length: 400000000\r\nExpect: 100-continue\r\n\r\n" + then, {413}},
         {"a small gzip body that expands past the limit",
@@ -119,6 +124,8 @@ TEST(ServerLimits, BodiesHeadersAndSitesBeyondWhatTheBenchTakesAreRefusedBeforeT
             statuses.push_back(statusAndBody(e.answer).first);
             EXPECT_TRUE(hasHeader(e.answer, "Cross-Origin-Resource-Policy: same-origin")) << e.answer.substr(0, 400);
             EXPECT_EQ(e.answer.find("100 Continue"), std::string::npos);
+            const auto [status, body] = statusAndBody(e.answer);
+            EXPECT_TRUE(hasHeader(e.answer, "Content-Length: " + std::to_string(body.size()))) << e.answer.substr(0, 600);
         }
         EXPECT_EQ(statuses, c.statuses);
         if (exchanges.empty()) continue;
