@@ -72,6 +72,9 @@ struct Bench {
     std::unique_ptr<bench::web::Server> server;
 
     Bench() {
+        // The modules in this process, where the dlopen above keeps them loaded and their coverage
+        // counts (the fuzzing build has no gauge host program either).
+        ::setenv("BENCH_IN_PROCESS", "1", 1);
         bench::web::LiveSetup setup;
         setup.scenario = bench::scenario::builtInScenario();
         setup.scenario.durationS = std::min(setup.scenario.durationS, kFlightS);
