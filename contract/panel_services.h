@@ -48,6 +48,18 @@ inline constexpr GENERATE_ROUTINE gaugeGenerate   = hostEntry<lifecycle::gaugeGe
 inline constexpr PANEL_ROUTINE    gaugeDraw       = hostEntry<lifecycle::gaugeDraw>;
 inline constexpr PANEL_ROUTINE    gaugeKill       = hostEntry<lifecycle::gaugeKill>;
 
+// A gauge descriptor as declared, with the seven lifecycle entries above as its lifecycle routines.
+constexpr GAUGEHDR withLifecycleRoutines(GAUGEHDR gauge) {
+    gauge.query = gaugeQuery;
+    gauge.install = gaugeInstall;
+    gauge.initialize = gaugeInitialize;
+    gauge.update = gaugeUpdate;
+    gauge.generate = gaugeGenerate;
+    gauge.draw = gaugeDraw;
+    gauge.kill = gaugeKill;
+    return gauge;
+}
+
 // Element helpers: the callbacks' one way to show or hide their own element.
 inline void setHidden(ELEMENT_HEADER* element, bool hidden) {
     if (hidden) {

@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,8 +73,8 @@ struct Bench {
     std::unique_ptr<bench::web::Server> server;
 
     Bench() {
-        // The modules in this process, where the dlopen above keeps them loaded and their coverage
-        // counts (the fuzzing build has no gauge host program either).
+        // The modules in this process, not a gauge host's: their coverage guides the fuzzing, and
+        // they stay loaded as said above.
         ::setenv("BENCH_IN_PROCESS", "1", 1);
         bench::web::LiveSetup setup;
         setup.scenario = bench::scenario::builtInScenario();

@@ -6,6 +6,7 @@
 #include "contract/text_format.h"
 #include "contract/tokens.h"
 #include "range_constants.h"
+#include "structure.h"
 #include "tovrel_bitmaps.h"
 
 extern GAUGEHDR tovrelGauge;
@@ -24,13 +25,22 @@ static const FAILURE_RECORD rangeTextFailures[] = {
     {.key = FAIL_NONE,                       .action = FAIL_ACTION_NONE,    .reserved = nullptr},
 };
 
-static ELEMENT_STRING rangeText = {
+namespace {
+
+// The layers, declared first so that the frame's next list can name the text above it, and their
+// next lists, in the order of the gauge's layer table.
+TOVREL_LAYER_ROWS(LAYER_RECORD_DECLARATION)
+
+constexpr ELEMENT_HEADER* kLayerRecords[] = {TOVREL_LAYER_ROWS(LAYER_RECORD_HEADER)};
+LayerChain<tovrel_layer::count> chain = chainOf(kLayerRecords);
+
+ELEMENT_STRING rangeText = {
     .header = {
-        .kind       = ELEMENT_KIND_STRING,
+        .kind       = tovrel_layer::kKinds[tovrel_layer::rangeText],
         .bitmapId   = -1,
         .position   = {.x = 9, .y = 7},
         .gauge      = &tovrelGauge,
-        .nextList   = nullptr,
+        .nextList   = nextListOf(chain, tovrel_layer::rangeText),
         .failures   = rangeTextFailures,
         .imageFlags = IMAGE_ERASE | IMAGE_BRIGHT,
     },
@@ -47,37 +57,30 @@ static ELEMENT_STRING rangeText = {
     .updateCallback  = hostEntry<rangeTextCallback>,
 };
 
-static ELEMENT_HEADER* rangeFrameNext[] = {&rangeText.header, nullptr};
-
-static ELEMENT_STATIC_IMAGE rangeFrame = {
+ELEMENT_STATIC_IMAGE rangeFrame = {
     .header = {
-        .kind       = ELEMENT_KIND_STATIC_IMAGE,
+        .kind       = tovrel_layer::kKinds[tovrel_layer::rangeFrame],
         .bitmapId   = kRangeFrameBitmap,
         .position   = {.x = 0, .y = 0},
         .gauge      = &tovrelGauge,
-        .nextList   = rangeFrameNext,
+        .nextList   = nextListOf(chain, tovrel_layer::rangeFrame),
         .failures   = nullptr,
         .imageFlags = IMAGE_TRANSPARENT,
     },
 };
 
-static ELEMENT_HEADER* tovrelElements[] = {&rangeFrame.header, nullptr};
+}  // namespace
 
-GAUGEHDR tovrelGauge = {
+static ELEMENT_HEADER* tovrelElements[] = {kLayerRecords[0], nullptr};
+
+GAUGEHDR tovrelGauge = withLifecycleRoutines({
     .headerVersion   = GAUGE_HEADER_VERSION_700,
-    .name            = "Tovrel",
+    .name            = kTovrelGaugeName,
     .elementList     = tovrelElements,
-    .query           = gaugeQuery,
-    .install         = gaugeInstall,
-    .initialize      = gaugeInitialize,
-    .update          = gaugeUpdate,
-    .generate        = gaugeGenerate,
-    .draw            = gaugeDraw,
-    .kill            = gaugeKill,
     .sizeXMm         = 100,
     .mouseRects      = nullptr,
     .serviceCallback = nullptr,
-};
+});
 
 MODULE_LINKAGE Linkage = {
     .moduleId     = MODULE_ID_VALUE,

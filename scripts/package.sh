@@ -31,7 +31,8 @@ mkdir -p "$stage/docs/pictures"
 for module in orvane_ehsi tovrel; do
     cp "build/win32/gauges/$module.gau" "$stage/" || fail "build/win32/gauges/$module.gau is missing"
 done
-sed "s/@VERSION@/$version/" docs/INSTALL.txt >"$stage/INSTALL.txt" || fail "cannot write INSTALL.txt"
+# With Windows line ends, so that Notepad of every Windows shows its lines.
+sed "s/@VERSION@/$version/; s/\r\?$/\r/" docs/INSTALL.txt >"$stage/INSTALL.txt" || fail "cannot write INSTALL.txt"
 cp docs/ehsi-guide.md "$stage/docs/" || fail "docs/ehsi-guide.md is missing"
 # Every picture the guide shows, and only those.
 pictures=$(grep -o '](pictures/[^)]*)' docs/ehsi-guide.md | sed 's/^](//; s/)$//' | sort -u)

@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include "commands.h"
+#include "inputs_options.h"
 
 namespace bench {
 
@@ -12,6 +13,31 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out);  // s
 #endif
 
 const std::vector<Command>& commandTable() {
+#if !defined(_WIN32)
+    static const std::string runDetails =
+        "  --out DIR             the output folder (default out/<scenario name>); the files of an earlier\n"
+        "                        run there are removed first; a folder with other files, or a file, is\n"
+        "                        refused unless --force\n"
+        "  --panel FILE          the panel.cfg (default the scenario's, else the built-in one)\n"
+        "  --gauges DIR          where the modules are (default the build's gauges folder): <module>.so\n"
+        "                        or <module>.gau (run under Wine by the gauge host); so:DIR or gau:DIR\n"
+        "                        says which when both are there\n"
+        "  --force               write beside other files, or replace a file by the folder\n"
+        "  --no-images           the trace only\n"
+        "  --frame-every S       simulated seconds between frames (default the scenario's, else 10)\n"
+        "  --trace-every S       simulated seconds between trace rows (default 0.5)\n"
+        "  --jobs N              threads drawing the pictures (default: the machine's cores)\n"
+        "  --track FILE          replay a recorded track (.gpx, .igc, .csv) instead of the autopilot; alone,\n"
+        "                        for as long as the track, radios tuned to the stations received at its start\n"
+        "  --duration T          the flight lasts T (seconds, m:ss or h:mm:ss), not the scenario's or track's\n"
+        "  --record-track F.gpx  write the flown track as GPX, one point a second\n"
+        "  --video FILE          write the flight as a video: .webm (VP9) or .mp4 (H.264), made by ffmpeg\n"
+        "  --video-fps N         video frames a second of simulated time, 1 to 60 (default 18)\n"
+        "  --video-scale S       the video's size against the panel's pictures, 0.05 to 2 (default 1)\n"
+        "  --gif-fps N           animation.gif's frames a second, 1 to 50 (default 5)\n"
+        "  --gif-scale S         animation.gif's size against the panel's pictures, 0.05 to 2 (default 0.75)\n" +
+        callbackTimeoutHelp() + "The scenario format and the trace's columns: scenarios/README.md.\n";
+#endif
     static const std::vector<Command> table = {
         {"frame", "frame MODULE [INPUTS]", "load a module, run update passes and print the display model as JSON lines", frameCommand,
          "Prints one JSON object per element, bottom layer first, with its index and name (compassCard, ...),\n"
@@ -41,29 +67,7 @@ const std::vector<Command>& commandTable() {
          "  --scale S             output pixels per face pixel, 1 to 16 (texts drawn anew at that size)\n"
          "  --size WxH            the face size in pixels (default: the gauge's own face)\n"},
         {"run", "run [SCENARIO.json] [--out DIR] [--panel panel.cfg] [--gauges [so:|gau:]DIR] [--force] [--no-images] [--frame-every S] [--trace-every S] [--jobs N] [--track FILE] [--duration T] [--record-track FILE.gpx] [--video FILE.webm|.mp4] [--video-fps N] [--video-scale S] [--gif-fps N] [--gif-scale S] [--callback-timeout S]", "fly a scenario (built-in default without a file) in fast time, or replay a recorded track; write panel.png, contact_sheet.png, frames/, animation.gif, trace.csv and plot.png, and a video", runScenarioCommand,
-         "  --out DIR             the output folder (default out/<scenario name>); the files of an earlier\n"
-         "                        run there are removed first; a folder with other files, or a file, is\n"
-         "                        refused unless --force\n"
-         "  --panel FILE          the panel.cfg (default the scenario's, else the built-in one)\n"
-         "  --gauges DIR          where the modules are (default the build's gauges folder): <module>.so\n"
-         "                        or <module>.gau (run under Wine by the gauge host); so:DIR or gau:DIR\n"
-         "                        says which when both are there\n"
-         "  --force               write beside other files, or replace a file by the folder\n"
-         "  --no-images           the trace only\n"
-         "  --frame-every S       simulated seconds between frames (default the scenario's, else 10)\n"
-         "  --trace-every S       simulated seconds between trace rows (default 0.5)\n"
-         "  --jobs N              threads drawing the pictures (default: the machine's cores)\n"
-         "  --track FILE          replay a recorded track (.gpx, .igc, .csv) instead of the autopilot; alone,\n"
-         "                        for as long as the track, radios tuned to the stations received at its start\n"
-         "  --duration T          the flight lasts T (seconds, m:ss or h:mm:ss), not the scenario's or track's\n"
-         "  --record-track F.gpx  write the flown track as GPX, one point a second\n"
-         "  --video FILE          write the flight as a video: .webm (VP9) or .mp4 (H.264), made by ffmpeg\n"
-         "  --video-fps N         video frames a second of simulated time, 1 to 60 (default 18)\n"
-         "  --video-scale S       the video's size against the panel's pictures, 0.05 to 2 (default 1)\n"
-         "  --gif-fps N           animation.gif's frames a second, 1 to 50 (default 5)\n"
-         "  --gif-scale S         animation.gif's size against the panel's pictures, 0.05 to 2 (default 0.75)\n"
-         "  --callback-timeout S  stop a module routine that runs longer than S seconds (default 10, or BENCH_CALL_TIMEOUT_S)\n"
-         "The scenario format and the trace's columns: scenarios/README.md.\n"},
+         runDetails.c_str()},
         {"compare", "compare A.png B.png [--diff OUT.png] [--gauge MODULE|NAME] [--threshold N]", "count the pixels that differ (inside and outside the gauge's text boxes with --gauge), write a diff picture; exit 0 identical, 1 different, 2 not comparable", compareCommand},
         {"serve", "serve [SCENARIO.json] [--panel panel.cfg] [--gauges DIR] [--port N] [--paused] [--track FILE] [--record-track FILE.gpx]", "fly a scenario live and serve the bench's page and JSON API on 127.0.0.1 (port 0 or none: a free one); prints the address first; --track follows a recorded track, --record-track writes the flown one when the bench stops", serveCommand},
 #endif

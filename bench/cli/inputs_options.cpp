@@ -6,11 +6,13 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "bench/host/token_kinds.h"
 #include "bench/host/ehsi_controls.h"
+#include "bench/host/routine_guard.h"
 #include "bench/sim/key_events.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
@@ -18,6 +20,32 @@
 namespace bench {
 
 namespace {
+
+constexpr size_t kHelpWidth = 96;   // columns a wrapped help line keeps within
+constexpr size_t kHelpIndent = 24;  // where an option's text starts
+
+// "10", "0.25", "3600": seconds as the help and the messages write them.
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+// The first line, then the controls' names after it, separated by commas and wrapped under the
+// options' text; the last line is left open.
+std::string wrappedList(const std::string& first, const std::vector<ControlClick>& items) {
+    std::string out, line = first;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string item = std::string(items[i].name) + (i + 1 < items.size() ? "," : "");
+        if (line.size() > kHelpIndent && line.size() + 1 + item.size() > kHelpWidth) {
+            out += line + "\n";
+            line = std::string(kHelpIndent, ' ') + item;
+        } else {
+            line += (line.back() == ' ' ? "" : " ") + item;
+        }
+    }
+    return out + line;
+}
 
 const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
     if (i + 1 >= args.size()) throw UsageError("option " + args[i] + " needs a value");
@@ -134,13 +162,18 @@ Click parseClick(const std::string& text) {
 }  // namespace
 
 double parseCallbackTimeout(const std::string& text) {
-    constexpr double kMaxTimeoutS = 3600.0;
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(seconds > 0.0 && seconds <= kMaxTimeoutS)) {
-        throw UsageError("--callback-timeout takes seconds, more than 0 and at most 3600, not '" + text + "'");
+    if (text.empty() || *end != '\0' || !(seconds > 0.0 && seconds <= kMaxRoutineTimeoutS)) {
+        throw UsageError("--callback-timeout takes seconds, more than 0 and at most " + secondsText(kMaxRoutineTimeoutS) +
+                         ", not '" + text + "'");
     }
     return seconds;
+}
+
+std::string callbackTimeoutHelp() {
+    return "  --callback-timeout S  stop a module routine that runs longer than S seconds (default " +
+           secondsText(kDefaultRoutineTimeoutS) + ", or BENCH_CALL_TIMEOUT_S)\n";
 }
 
 bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInputs& inputs) {
@@ -316,13 +349,13 @@ std::string inputOptionsHelp() {
            "                        xtk, tofrom, name\n"
            "  --fsgps K=V,...       register the simulator GPS block: format, valid\n"
            "  --click X,Y[,B[,N]]   click at a face point, B left|right|bits, N repeats while held\n"
-           "  --click NAME[,N]      click a bezel control by name: NAV, BRG, SYNC, SHFT, A-B, VUE,\n"
-           "                        course-left, course-right, heading-left, heading-right; the key events\n"
+           + wrappedList("  --click NAME[,N]      click a bezel control by name: ", controls()) +
+           "; the key events\n"
            "                        a click sends are applied (the course or heading bug stepped) before the next pass\n"
            "  --passes N            update passes before the clicks (default 1)\n"
            "  --ticks-per-pass T    add T to TICK18 after every pass\n"
-           "  --gauge NAME          the gauge of the module (default: its first)\n"
-           "  --callback-timeout S  stop a module routine that runs longer than S seconds (default 10, or BENCH_CALL_TIMEOUT_S)\n";
+           "  --gauge NAME          the gauge of the module (default: its first)\n" +
+           callbackTimeoutHelp();
 }
 
 }  // namespace bench

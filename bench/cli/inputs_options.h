@@ -71,5 +71,7 @@ void applyInputs(PanelHost& host, ManualInputs& inputs);
 std::vector<AppliedKeyEvent> runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs);
 
 std::string inputOptionsHelp();
+// The help line of --callback-timeout, with the default limit.
+std::string callbackTimeoutHelp();
 
 }  // namespace bench

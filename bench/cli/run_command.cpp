@@ -21,7 +21,7 @@
 #include "bench/files/atomic_file.h"
 #include "bench/render/bitmap_source.h"
 #include "bench/render/drawing_pool.h"
-#include "bench/render/flight_picture.h"
+#include "bench/scenario/flight_picture.h"
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
 #include "bench/render/time_plot.h"

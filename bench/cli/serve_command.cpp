@@ -87,6 +87,9 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out) {
                                          : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
     setup.gaugesDir = a.gauges.value_or(defaultGaugesDir());
     setup.paused = a.paused;
+    // The bench flies copies of the modules: a folder without them is named here, as given, rather
+    // than as the copy. (A .so without its bitmaps folder is told on the page, naming the user's file.)
+    checkGaugesFolder(setup.panel, setup.gaugesDir);
 
     // The signals are taken by this thread alone (sigwait below): every thread started from here
     // on inherits the mask.

@@ -44,6 +44,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Built with AddressSanitizer (the sanitizer preset): a module's fault that the sanitizer finds
+// first, such as a free of memory it does not own, ends the host by abort as the C library would,
+// so the bench names it with the same words as in the plain build.
+extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
+#endif
+
 namespace {
 
 using namespace bench;
@@ -66,14 +73,68 @@ constexpr int kWriteLockTries = 1000;
 HANDLE protocolIn = INVALID_HANDLE_VALUE;
 HANDLE protocolOut = INVALID_HANDLE_VALUE;
 
+std::string nativePath(const std::string& unixPath);
+
+SharedRegion* shared = nullptr;  // --shared-memory-file PATH: the bench's channels
+uint32_t seenBatches = 0, sentBatches = 0;
+bool lastViaShared = false;        // the request being answered came through the channel
+constexpr unsigned kSpinBeforeSleepUs = 1000;
+constexpr int kSleepMs = 1;        // one sleep on the channel before a look at the pipe
+
+// The process's Unix parent (getppid through the kernel's i386 entry: Wine has no call for it).
+long unixParent() {
+    long parent;
+    asm volatile("int $0x80" : "=a"(parent) : "a"(64) : "memory");
+    return parent;
+}
+const long firstParent = unixParent();
+
+void takeSharedFile(const std::string& unixPath) {
+    const HANDLE file = CreateFileA(nativePath(unixPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, sizeof(SharedRegion), nullptr);
+    CloseHandle(file);
+    if (!mapping) return;
+    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedRegion));
+    CloseHandle(mapping);
+    shared = static_cast<SharedRegion*>(view);
+}
+
+// The next bytes from the bench: a batch placed in the channel, or what the pipe has.
 bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
+    for (bool first = true; shared; first = false) {
+        if (awaitBatch(shared->toChild, seenBatches, first ? kSpinBeforeSleepUs : 0, first ? 0 : kSleepMs)) {
+            const uint32_t bytes = std::min<uint32_t>(shared->toChild.bytes, kChannelBytes);
+            if (buffer.size() < bytes) buffer.resize(bytes);
+            std::memcpy(buffer.data(), shared->toChild.data, bytes);
+            got = bytes;
+            lastViaShared = true;
+            if (bytes > 0) return true;
+            continue;
+        }
+        // Wine's handle for the pipe may not answer a peek: then the bench's going is seen in
+        // the process's parent becoming another.
+        DWORD waiting = 0;
+        if (PeekNamedPipe(protocolIn, nullptr, 0, nullptr, &waiting, nullptr)) {
+            if (waiting > 0) break;
+        } else if (unixParent() != firstParent) {
+            return false;
+        }
+    }
     DWORD n = 0;
     if (!ReadFile(protocolIn, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) || n == 0) return false;
     got = n;
+    lastViaShared = false;
     return true;
 }
 
-bool sendShared(const std::vector<uint8_t>&) { return false; }  // the pipe only
+bool sendShared(const std::vector<uint8_t>& bytes) {
+    if (!shared || !lastViaShared || bytes.size() > kChannelBytes) return false;
+    postBatch(shared->toBench, sentBatches, bytes.data(), bytes.size());
+    return true;
+}
+
 void takeSharedMemory(int) {}
 
 bool writeBytes(const uint8_t* data, size_t size) {
@@ -135,7 +196,7 @@ int protocolOut = -1;
 
 // The next request of a flight comes within microseconds of a reply: the child looks for it this
 // long before it sleeps, so that an exchange per tick costs no wake-up of a sleeping process.
-constexpr unsigned kSpinBeforeSleepUs = 100;
+constexpr unsigned kSpinBeforeSleepUs = 1000;
 
 
 SharedRegion* shared = nullptr;  // --shared-memory FD: the bench's channels
@@ -173,6 +234,8 @@ bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) return false;
     }
 }
+
+void takeSharedFile(const std::string&) {}  // the Linux gauge host takes a descriptor
 
 // A reply to a request that came through the channel goes back through the other, if it fits.
 bool sendShared(const std::vector<uint8_t>& bytes) {
@@ -560,6 +623,7 @@ int main(int argc, char** argv) {
             if (s > 0) callTimeoutS = s;
         }
         if (std::strcmp(argv[i], "--shared-memory") == 0) takeSharedMemory(std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--shared-memory-file") == 0) takeSharedFile(argv[i + 1]);
     }
     takeStandardStreams();
     installLastResort();

@@ -34,6 +34,7 @@ constexpr double kStartTimeoutS = 180.0;
 // child that cannot even report its hang.
 constexpr double kReplyGraceS = 10.0;
 constexpr double kQuitTimeoutS = 10.0;
+constexpr useconds_t kEndPollUs = 200;  // how often a child that said Bye is looked at until it has ended
 constexpr size_t kLengthBytes = 4;
 constexpr size_t kReadChunkBytes = 64 * 1024;
 // A reply to a pass comes within microseconds: the bench looks for it this long before it sleeps
@@ -42,7 +43,7 @@ constexpr auto kSpinBeforeSleep = std::chrono::microseconds(300);
 constexpr int kSharedMemoryFd = 3;        // the child's descriptor for the shared channels
 // How long the bench looks for a reply in the channel before it sleeps there, and how long one
 // sleep lasts before it looks at the pipe (a Fault, a reply too big, the child gone).
-constexpr unsigned kSpinUs = 50;
+constexpr unsigned kSpinUs = 500;
 constexpr int kSleepMs = 5;
 
 std::string signalText(int status) {
@@ -122,6 +123,22 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
             posix_spawn_file_actions_adddup2(&actions, memory, kSharedMemoryFd);
         }
     }
+    // The Windows gauge host's, as a file Wine maps as it is (removed once the child has it).
+    std::string sharedFile;
+    if (!wine.empty()) {
+        char path[] = "/dev/shm/bench-gauge-host-XXXXXX";
+        const int file = mkstemp(path);
+        void* mapped = MAP_FAILED;
+        if (file >= 0 && ftruncate(file, sizeof(SharedRegion)) == 0)
+            mapped = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+        if (file >= 0) close(file);
+        if (mapped != MAP_FAILED) {
+            shared_ = static_cast<SharedRegion*>(mapped);
+            sharedFile = path;
+        } else if (file >= 0) {
+            unlink(path);
+        }
+    }
 
     // Wine quiet, and no offer to install .NET or a browser engine when it makes a prefix.
     std::vector<std::string> env;
@@ -142,7 +159,9 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     std::ostringstream timeout;
     timeout << callTimeoutS;
     std::string wineArg = wine, programArg = program.string(), timeoutOption = "--call-timeout", timeoutArg = timeout.str();
-    char* wineArgv[] = {wineArg.data(), programArg.data(), timeoutOption.data(), timeoutArg.data(), nullptr};
+    std::string sharedFileOption = "--shared-memory-file";
+    char* wineArgv[] = {wineArg.data(), programArg.data(), timeoutOption.data(), timeoutArg.data(),
+                        shared_ ? sharedFileOption.data() : nullptr, sharedFile.data(), nullptr};
     std::string sharedOption = "--shared-memory", sharedArg = std::to_string(kSharedMemoryFd);
     char* directArgv[] = {programArg.data(), timeoutOption.data(), timeoutArg.data(),
                           shared_ ? sharedOption.data() : nullptr, sharedArg.data(), nullptr};
@@ -157,6 +176,7 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     fcntl(fromChild_, F_SETFL, fcntl(fromChild_, F_GETFL) | O_NONBLOCK);
     if (spawned != 0) {
         pid_ = -1;
+        if (!sharedFile.empty()) unlink(sharedFile.c_str());
         if (shared_) munmap(shared_, sizeof(SharedRegion));
         shared_ = nullptr;
         close(toChild_);
@@ -167,6 +187,12 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     }
 
     const std::string doing = "starting the gauge host process (" + command_ + ")";
+    struct RemoveFile {
+        const std::string& path;
+        ~RemoveFile() {
+            if (!path.empty()) unlink(path.c_str());
+        }
+    } removeFile{sharedFile};
     Reader hello = receive(kStartTimeoutS, doing);
     if (hello.type() != static_cast<uint8_t>(Reply::Hello)) fail("the gauge host process did not greet as it should (" + command_ + ")");
     std::string greeting;
@@ -201,8 +227,8 @@ void GaugeHostClient::stop() {
     pending_.clear();
     Writer quit(static_cast<uint8_t>(Request::Quit));
     const std::string doing = "the kill and deinit routines";
-    send(quit.message(), doing);
-    Reader reply = receive(kQuitTimeoutS, doing);
+    Reader reply = shared_ ? exchangeShared(quit.message(), kQuitTimeoutS, doing)
+                           : (send(quit.message(), doing), receive(kQuitTimeoutS, doing));
     if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
         Fault fault;
         reply(fault);
@@ -216,7 +242,7 @@ void GaugeHostClient::stop() {
             pid_ = -1;
             return;
         }
-        usleep(10000);
+        usleep(kEndPollUs);
     }
 }
 

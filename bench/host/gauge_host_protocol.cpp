@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstring>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -162,15 +164,25 @@ StateUpdate readState(Reader& r) {
 
 // ---- the shared channels ---------------------------------------------------------------------
 
-#if !defined(_WIN32)
-
 void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size_t size) {
     std::memcpy(channel.data, data, size);
     channel.bytes = static_cast<uint32_t>(size);
     channel.sequence.store(++sent);
+    if (!channel.sleeping.load()) return;
     // Between processes: no FUTEX_PRIVATE_FLAG.
-    if (channel.sleeping.load())
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&channel.sequence), FUTEX_WAKE, 1, nullptr, nullptr, 0);
+#if defined(_WIN32)
+    // Under Wine the view is the file's own mapping: the bench sleeps on the same page, woken
+    // through the kernel's i386 entry (Windows has no call for it).
+    constexpr long kFutexCall = 240, kFutexWake = 1;
+    long result;
+    asm volatile("int $0x80"
+                 : "=a"(result)
+                 : "a"(kFutexCall), "b"(&channel.sequence), "c"(kFutexWake), "d"(1), "S"(0)
+                 : "memory");
+    (void)result;
+#else
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&channel.sequence), FUTEX_WAKE, 1, nullptr, nullptr, 0);
+#endif
 }
 
 bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs) {
@@ -184,8 +196,13 @@ bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sle
     for (unsigned turn = 0;; ++turn) {
         if (newer()) return true;
         if (turn % 16 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;
+        __builtin_ia32_pause();  // the other core's write reaches us sooner, and a sibling thread runs
     }
     if (sleepMs <= 0) return false;
+#if defined(_WIN32)
+    Sleep(static_cast<DWORD>(sleepMs));
+    return newer();
+#else
     channel.sleeping.store(1);
     bool found = newer();
     if (!found) {
@@ -195,9 +212,9 @@ bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sle
     }
     channel.sleeping.store(0);
     return found;
+#endif
 }
 
-#endif
 
 // ---- frames ------------------------------------------------------------------------------------
 

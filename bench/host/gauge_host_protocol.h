@@ -45,17 +45,21 @@ constexpr uint32_t kProtocolVersion = 2;
 constexpr char kGreeting[4] = {'G', 'H', 'S', 'T'};
 constexpr uint32_t kMaxMessageBytes = 64u << 20;
 
-// The Linux gauge host may also take its messages through shared memory (--shared-memory FD), so
+// A gauge host may also take its messages through shared memory (the Linux one --shared-memory FD,
+// the Windows one --shared-memory-file PATH, a file in /dev/shm that Wine maps as it is), so
 // that an exchange at every tick costs no system call: the same messages, byte for byte, placed in
 // one channel each way; each side looks for the other's a moment, then sleeps on the pipe. What
 // does not fit a channel, and every Fault, goes over the pipe; the pipe stays the one sign that
 // the child has gone.
 constexpr size_t kChannelBytes = 1u << 20;
+constexpr size_t kCacheLineBytes = 64;
 struct SharedChannel {
-    std::atomic<uint32_t> sequence;  // one more for each batch of messages placed
+    // The words the reader watches, on a cache line of their own: the writer's bytes do not
+    // take it from the watching core.
+    alignas(kCacheLineBytes) std::atomic<uint32_t> sequence;  // one more for each batch of messages placed
     std::atomic<uint32_t> sleeping;  // the reader sleeps on `sequence` and is to be woken
     uint32_t bytes;
-    uint8_t data[kChannelBytes];
+    alignas(kCacheLineBytes) uint8_t data[kChannelBytes];
 };
 struct SharedRegion {
     SharedChannel toChild;
@@ -63,13 +67,14 @@ struct SharedRegion {
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the channels are shared between processes");
 
-#if !defined(_WIN32)
-// Places a batch of `size` bytes (one or more messages) and wakes a reader that sleeps.
+static_assert(sizeof(SharedRegion) == 2 * (kCacheLineBytes + kChannelBytes), "both builds lay the channels out alike");
+
+// Places a batch of `size` bytes (one or more messages) and wakes a reader that sleeps (on Linux;
+// the Windows gauge host's bench wakes within its sleep's time).
 void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size_t size);
 // Whether a batch newer than `seen` is there, looking for it `spinUs` microseconds and then
 // sleeping at most `sleepMs` milliseconds; `seen` becomes its sequence.
 bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs);
-#endif
 
 enum class Request : uint8_t { State = 1, Load, Place, Pass, Click, BitmapIds, Bitmap, Quit };
 enum class Reply : uint8_t { Hello = 100, Loaded, Placed, Passed, Clicked, BitmapIds, Bitmap, Bye, Error, Fault };

@@ -23,7 +23,6 @@ namespace bench {
 namespace {
 
 constexpr size_t kMaxBlockText = 4096;  // characters of one text a named block points to
-constexpr double kMaxCallTimeoutS = 3600.0;
 
 }  // namespace
 
@@ -139,9 +138,9 @@ Panel::Panel(PanelOptions options) : options_(std::move(options)) {
     } else if (const char* timeout = std::getenv("BENCH_CALL_TIMEOUT_S"); timeout && *timeout) {
         char* end = nullptr;
         const double seconds = std::strtod(timeout, &end);
-        if (*end != '\0' || !(seconds > 0.0 && seconds <= kMaxCallTimeoutS))
+        if (*end != '\0' || !(seconds > 0.0 && seconds <= kMaxRoutineTimeoutS))
             throw std::invalid_argument("BENCH_CALL_TIMEOUT_S takes seconds, more than 0 and at most " +
-                                        std::to_string(static_cast<int>(kMaxCallTimeoutS)) + ", not '" + timeout + "'");
+                                        std::to_string(static_cast<int>(kMaxRoutineTimeoutS)) + ", not '" + timeout + "'");
         callTimeoutS_ = seconds;
     }
     // BENCH_IN_PROCESS=1: the .so modules in this process, unless the options say.

@@ -57,6 +57,7 @@ std::string crashText(unsigned long kind, const void* address);
 // How long a module routine may run before it is stopped, unless --callback-timeout or
 // BENCH_CALL_TIMEOUT_S says otherwise; the gauge host process watches a .gau's calls by the same.
 constexpr double kDefaultRoutineTimeoutS = 10.0;
+constexpr double kMaxRoutineTimeoutS = 3600.0;  // the longest limit either may set
 
 class RoutineGuard {
 public:

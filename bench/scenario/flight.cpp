@@ -133,8 +133,25 @@ std::optional<std::filesystem::path> folderBelowWithModules(const GaugeFolder& f
 
 }  // namespace
 
-void Flight::setUp(const PanelConfig& panel, const std::filesystem::path& gaugesDir) {
-    warnings_ = panel.warnings;
+namespace {
+
+// What is said of a panel none of whose gauges has a module in the folder.
+[[noreturn]] void placesNone(const PanelConfig& panel, const GaugeFolder& folder) {
+    std::string names;
+    for (const PanelWindow& window : panel.windows)
+        for (const GaugePlacement& p : window.gauges)
+            names += (names.empty() ? "" : ", ") + moduleFileNames(folder, p.module) + " for " + p.module + "!" + p.gauge;
+    std::string hint;
+    if (const auto below = folderBelowWithModules(folder, panel))
+        hint = "; " + below->string() + " holds them: --gauges " +
+               (folder.kind ? std::string(extensionOf(*folder.kind) + 1) + ":" : std::string()) + below->string();
+    throw PanelConfigError(panel.source + ": places none of the gauges in " + folder.dir.string() + " (looked there for " +
+                           names + hint + ")");
+}
+
+}  // namespace
+
+void checkGaugesFolder(const PanelConfig& panel, const std::filesystem::path& gaugesDir) {
     const GaugeFolder folder = gaugeFolder(gaugesDir);
     std::error_code ec;
     if (!std::filesystem::is_directory(folder.dir, ec))
@@ -142,19 +159,22 @@ void Flight::setUp(const PanelConfig& panel, const std::filesystem::path& gauges
                                (std::filesystem::exists(folder.dir, ec) ? " is not a folder" : " is not there") +
                                ": --gauges takes the folder the build writes the modules to, such as build/linux32/gauges "
                                "(the .so files) or build/win32/gauges (the .gau files)");
+    for (const PanelWindow& window : panel.windows)
+        for (const GaugePlacement& p : window.gauges) {
+            try {
+                if (moduleFile(folder, p.module)) return;
+            } catch (const PanelConfigError&) {
+                return;  // both builds of one: placing it says so, with its line
+            }
+        }
+    placesNone(panel, folder);
+}
+
+void Flight::setUp(const PanelConfig& panel, const std::filesystem::path& gaugesDir) {
+    warnings_ = panel.warnings;
+    checkGaugesFolder(panel, gaugesDir);
     placeGauges(panel, gaugesDir);
-    if (gauges_.empty()) {
-        std::string names;
-        for (const PanelWindow& window : panel.windows)
-            for (const GaugePlacement& p : window.gauges)
-                names += (names.empty() ? "" : ", ") + moduleFileNames(folder, p.module) + " for " + p.module + "!" + p.gauge;
-        std::string hint;
-        if (const auto below = folderBelowWithModules(folder, panel))
-            hint = "; " + below->string() + " holds them: --gauges " +
-                   (folder.kind ? std::string(extensionOf(*folder.kind) + 1) + ":" : std::string()) + below->string();
-        throw PanelConfigError(panel.source + ": places none of the gauges in " + folder.dir.string() + " (looked there for " +
-                               names + hint + ")");
-    }
+    if (gauges_.empty()) placesNone(panel, gaugeFolder(gaugesDir));
     layOut(panel);
 }
 

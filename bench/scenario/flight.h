@@ -169,4 +169,9 @@ inline std::optional<std::filesystem::path> moduleFile(const std::filesystem::pa
 // "tovrel.so or tovrel.gau", or the one name the folder asks for.
 std::string moduleFileNames(const GaugeFolder& folder, const std::string& module);
 
+// Throws PanelConfigError, saying where it looked and what to do, when the gauges folder is not
+// there or holds a module for none of the panel's gauges (naming a folder below it that does,
+// such as build/linux32/gauges for build/linux32).
+void checkGaugesFolder(const PanelConfig& panel, const std::filesystem::path& gaugesDir);
+
 }  // namespace bench::scenario

@@ -11,15 +11,11 @@
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario.h"
 #include "bench/sim/units.h"
+#include "ehsi/structure.h"
 
 namespace bench::scenario {
 
 namespace {
-
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kMpsPerKnot = sim::kMetresPerNm / kSecondsPerHour;
-constexpr double kMpsPerFpm = sim::kMetresPerFoot / kSecondsPerMinute;
 
 constexpr double kMaxAltitudeFt = 60000.0;
 constexpr double kMinAltitudeFt = -1500.0;
@@ -94,9 +90,9 @@ void readAircraft(const Field& f, sim::AircraftState& a) {
     a.position = sim::LatLon{.latDeg = f["lat"].number(-90.0, 90.0), .lonDeg = f["lon"].number(-180.0, 180.0)};
     a.altitudeM = f.number("altitudeFt", kMinAltitudeFt, kMaxAltitudeFt).value_or(0.0) * sim::kMetresPerFoot;
     a.headingDeg = f.number("headingDeg", 0.0, kMaxAngleDeg).value_or(0.0);
-    a.groundSpeedMps = f.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt).value_or(0.0) * kMpsPerKnot;
+    a.groundSpeedMps = f.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt).value_or(0.0) * sim::kMpsPerKnot;
     a.verticalSpeedMps =
-        f.number("verticalSpeedFpm", -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm).value_or(0.0) * kMpsPerFpm;
+        f.number("verticalSpeedFpm", -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm).value_or(0.0) * sim::kMpsPerFpm;
 }
 
 AutopilotAction autopilotFields(const Field& f, std::initializer_list<const char*> extra = {}) {
@@ -114,7 +110,7 @@ AutopilotAction autopilotFields(const Field& f, std::initializer_list<const char
     if (auto m = f.find("lateralMode")) a.lateralMode = lateralMode(*m);
     a.headingBugDeg = f.number("headingBugDeg", 0.0, kMaxAngleDeg);
     a.selectedAltitudeFt = f.number("selectedAltitudeFt", kMinAltitudeFt, kMaxAltitudeFt);
-    if (auto v = f.number("verticalSpeedFpm", 20.0, kMaxVerticalSpeedFpm)) a.verticalSpeedMps = *v * kMpsPerFpm;
+    if (auto v = f.number("verticalSpeedFpm", 20.0, kMaxVerticalSpeedFpm)) a.verticalSpeedMps = *v * sim::kMpsPerFpm;
     a.altitudeHold = f.boolean("altitudeHold");
     return a;
 }
@@ -269,8 +265,8 @@ FlightModeAction flightMode(const Field& e, const std::string& kind) {
     return m;
 }
 
-// The gauge a click goes to: "ehsi" unless the entry names another.
-std::string clickedGauge(const Field& f) { return f.text("gauge").value_or("ehsi"); }
+// The gauge a click goes to: the EHSI unless the entry names another.
+std::string clickedGauge(const Field& f) { return f.text("gauge").value_or(kEhsiGaugeName); }
 
 // "set": a token by name or number, held at a value until an entry with "letGo" lets it go.
 SetAction setAction(const Field& e) {
@@ -317,17 +313,11 @@ Action action(const Field& e, const Scenario& s) {
     if (a == "turn") {
         e.allowOnly({"at", "action", "note", "knob", "clicks", "gauge"});
         const std::string knob = e["knob"].text();
-        const KnobName* named = nullptr;
-        std::string known;
-        for (const KnobName& k : knobNames()) {
-            if (knob == k.name) named = &k;
-            known += (known.empty() ? "" : ", ") + std::string(k.name);
-        }
-        if (named == nullptr) e["knob"].fail("unknown knob '" + knob + "' (" + known + ")");
+        const std::optional<int> area = knobArea(knob);
+        if (!area) e["knob"].fail("unknown knob '" + knob + "' (" + knobNames() + ")");
         const int clicks = e["clicks"].integer(-kMaxClicks, kMaxClicks);
         if (clicks == 0) e["clicks"].fail("a turn needs at least one click (positive right, negative left)");
-        return TurnAction{.knob = named->knob, .clicks = clicks,
-                          .gauge = clickedGauge(e)};
+        return TurnAction{.knob = static_cast<Knob>(*area), .clicks = clicks, .gauge = clickedGauge(e)};
     }
     if (a == "failure") {
         e.allowOnly({"at", "action", "note", "id", "on"});
@@ -370,9 +360,9 @@ Action action(const Field& e, const Scenario& s) {
     if (a == "aircraft") {
         e.allowOnly({"at", "action", "note", "groundSpeedKt", "verticalSpeedFpm"});
         AircraftAction ac;
-        if (auto g = e.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt)) ac.groundSpeedMps = *g * kMpsPerKnot;
+        if (auto g = e.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt)) ac.groundSpeedMps = *g * sim::kMpsPerKnot;
         if (auto v = e.number("verticalSpeedFpm", -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm))
-            ac.verticalSpeedMps = *v * kMpsPerFpm;
+            ac.verticalSpeedMps = *v * sim::kMpsPerFpm;
         if (!ac.groundSpeedMps && !ac.verticalSpeedMps) e.fail("an aircraft entry changes nothing");
         return ac;
     }

@@ -9,15 +9,13 @@
 #include "bench/scenario/json_fields.h"
 #include "bench/sim/units.h"
 #include "contract/tokens.h"
+#include "ehsi/structure.h"
+#include "range/structure.h"
 
 namespace bench::scenario {
 
 namespace {
 
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kKnotsPerMps = kSecondsPerHour / sim::kMetresPerNm;
-constexpr double kFpmPerMps = kSecondsPerMinute / sim::kMetresPerFoot;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kRed = 0x000000FF;
 
@@ -67,8 +65,8 @@ std::vector<int32_t> inputTokens(const Flight& flight) {
     return tokens;
 }
 
-bool isEhsi(const PanelGauge& g) { return g.instance->name() == "ehsi"; }
-bool isRange(const PanelGauge& g) { return g.instance->name() == "Tovrel"; }
+bool isEhsi(const PanelGauge& g) { return g.instance->name() == kEhsiGaugeName; }
+bool isRange(const PanelGauge& g) { return g.instance->name() == kTovrelGaugeName; }
 
 }  // namespace
 
@@ -126,7 +124,7 @@ std::string entryText(const TimelineEntry& entry) {
             if constexpr (std::is_same_v<A, ClickAction>)
                 return "click " + a.control + (a.count > 1 ? " x" + std::to_string(a.count) : "");
             else if constexpr (std::is_same_v<A, TurnAction>)
-                return std::string("turn ") + knobName(a.knob) + " " + std::to_string(a.clicks);
+                return "turn " + knobName(static_cast<int>(a.knob)) + " " + std::to_string(a.clicks);
             else if constexpr (std::is_same_v<A, FailureAction>)
                 return "failure " + std::to_string(a.id) + (a.on ? " on" : " off");
             else if constexpr (std::is_same_v<A, PanelLightsAction>)
@@ -205,8 +203,8 @@ void TraceWriter::row(Flight& flight, const std::string& mark) {
     add(number(a.position.lonDeg, 6));
     add(number(a.altitudeM / sim::kMetresPerFoot, 1));
     add(number(a.headingDeg, 2));
-    add(number(a.groundSpeedMps * kKnotsPerMps, 1));
-    add(number(a.verticalSpeedMps * kFpmPerMps, 0));
+    add(number(a.groundSpeedMps * sim::kKnotsPerMps, 1));
+    add(number(a.verticalSpeedMps * sim::kFpmPerMps, 0));
     add(w.flightMode() ? csvField(w.flightMode()->describe()) : std::string(sim::lateralModeName(ap.lateral)));
     add(number(ap.headingBugDeg, 0));
     add(number(ap.selectedAltitudeFt, 0));

@@ -17,6 +17,9 @@ constexpr double kSecondsPerHour = 3600.0;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMpsPerKnot = kMetresPerNm / kSecondsPerHour;
 constexpr double kMpsPerFpm = kMetresPerFoot / kSecondsPerMinute;
+// The other way, each as one division (not 1 / kMpsPerKnot, which rounds differently).
+constexpr double kKnotsPerMps = kSecondsPerHour / kMetresPerNm;
+constexpr double kFpmPerMps = kSecondsPerMinute / kMetresPerFoot;
 
 // Token codings.
 constexpr double kTicksPerSecond = 18.0;             // TICK18

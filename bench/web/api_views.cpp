@@ -14,6 +14,8 @@
 #include "bench/web/live_bench.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
+#include "ehsi/structure.h"
+#include "range/structure.h"
 
 namespace bench::web {
 
@@ -25,10 +27,6 @@ using nlohmann::json;
 namespace {
 
 constexpr size_t kMaxStations = 400;
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kKnotsPerMps = kSecondsPerHour / sim::kMetresPerNm;
-constexpr double kFpmPerMps = kSecondsPerMinute / sim::kMetresPerFoot;
 constexpr double kKhzPerMhz = 1000.0;
 
 json numberOrNull(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
@@ -67,14 +65,6 @@ json stationJson(const sim::Station* s) {
     return j;
 }
 
-// The knob a control turns ("course" for course-left and course-right); null for a button.
-const char* knobOf(const ControlClick& c) {
-    for (const KnobName& k : knobNames())
-        for (const int clicks : {1, -1})
-            if (std::string_view(knobClick(k.knob, clicks).name) == c.name) return k.name;
-    return nullptr;
-}
-
 }  // namespace
 
 json LiveBench::info() const {
@@ -97,11 +87,11 @@ json LiveBench::info() const {
             if (r.kind != MOUSE_RECT_CHILD) continue;
             json a = {{"area", i}, {"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height},
                       {"left", (r.mask & MOUSE_LEFTSINGLE) != 0}, {"right", (r.mask & MOUSE_RIGHTSINGLE) != 0}};
-            if (g.instance->name() == "ehsi") {
+            if (g.instance->name() == kEhsiGaugeName) {
                 for (const ControlClick& c : controls()) {
                     if (static_cast<size_t>(c.area) != i) continue;
                     a[c.bits == MOUSE_RIGHTSINGLE ? "rightControl" : "leftControl"] = c.name;
-                    if (const char* knob = knobOf(c)) a["knob"] = knob;
+                    if (const std::string knob = knobName(c.area); !knob.empty()) a["knob"] = knob;
                 }
                 a["name"] = a.contains("knob") ? json(a["knob"].get<std::string>() + " knob")
                                                 : a.value("leftControl", json(""));
@@ -190,8 +180,8 @@ json LiveBench::state() const {
     json gauges = json::object();
     for (const PanelGauge& g : flight_->gauges()) {
         const Frame& f = g.instance->lastFrame();
-        if (g.instance->name() == "ehsi") gauges[g.label] = readingsJson(ehsiColumns(readEhsi(f)));
-        else if (g.instance->name() == "Tovrel") gauges[g.label] = readingsJson(rangeColumns(readRange(f)));
+        if (g.instance->name() == kEhsiGaugeName) gauges[g.label] = readingsJson(ehsiColumns(readEhsi(f)));
+        else if (g.instance->name() == kTovrelGaugeName) gauges[g.label] = readingsJson(rangeColumns(readRange(f)));
         else {
             json texts = json::object();
             for (const ElementFrame& e : f.elements)
@@ -243,10 +233,10 @@ json LiveBench::state() const {
         {"durationS", setup_.scenario.durationS},
         {"aircraft", {{"latDeg", a.position.latDeg}, {"lonDeg", a.position.lonDeg},
                       {"altitudeFt", a.altitudeM / sim::kMetresPerFoot}, {"headingDeg", a.headingDeg},
-                      {"groundSpeedKt", a.groundSpeedMps * kKnotsPerMps},
-                      {"verticalSpeedFpm", a.verticalSpeedMps * kFpmPerMps}}},
+                      {"groundSpeedKt", a.groundSpeedMps * sim::kKnotsPerMps},
+                      {"verticalSpeedFpm", a.verticalSpeedMps * sim::kFpmPerMps}}},
         {"autopilot", {{"lateralMode", std::string(sim::lateralModeName(ap.lateral))}, {"headingBugDeg", ap.headingBugDeg},
-                       {"selectedAltitudeFt", ap.selectedAltitudeFt}, {"verticalSpeedFpm", ap.verticalSpeedMps * kFpmPerMps},
+                       {"selectedAltitudeFt", ap.selectedAltitudeFt}, {"verticalSpeedFpm", ap.verticalSpeedMps * sim::kFpmPerMps},
                        {"altitudeHold", ap.altitudeHold}, {"glideslopeCaptured", w.glideslopeCaptured()}}},
         {"radios", radios},
         {"gps", gps},

@@ -10,6 +10,8 @@
 #include "bench/scenario/track_recorder.h"
 #include "bench/web/live_bench.h"
 #include "bench/web/module_watcher.h"
+#include "ehsi/structure.h"
+#include "range/structure.h"
 
 namespace bench::web {
 
@@ -169,12 +171,12 @@ void LiveBench::tickObserved() {
     Sample s{.timeS = timeS, .deviation = kNotShown, .glideslope = kNotShown, .rangeNm = kNotShown};
     bool ehsi = false, range = false;
     for (const PanelGauge& g : flight_->gauges()) {
-        if (!ehsi && g.instance->name() == "ehsi") {
+        if (!ehsi && g.instance->name() == kEhsiGaugeName) {
             const EhsiReading r = readEhsi(g.instance->lastFrame());
             s.deviation = r.deviation;
             s.glideslope = r.glideslope;
             ehsi = true;
-        } else if (!range && g.instance->name() == "Tovrel") {
+        } else if (!range && g.instance->name() == kTovrelGaugeName) {
             s.rangeNm = readRange(g.instance->lastFrame()).distanceNm;
             range = true;
         }

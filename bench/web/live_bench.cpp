@@ -7,6 +7,7 @@
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/trace.h"
 #include "contract/panel_abi.h"
+#include "ehsi/structure.h"
 
 namespace bench::web {
 
@@ -74,7 +75,7 @@ json LiveBench::clickControl(const std::string& label, const std::string& contro
     PanelGauge& g = gaugeByLabel(label);
     const auto c = controlByName(control);
     if (!c) throw ApiError(400, "control", "unknown control '" + control + "' (" + controlNames() + ")");
-    if (g.instance->name() != "ehsi")
+    if (g.instance->name() != kEhsiGaugeName)
         throw ApiError(400, "control", "named controls are the EHSI's; " + label + " takes x and y");
     // At the centre of the box the loaded module declares for the control's area.
     const std::optional<PIXPOINT> point = mouseAreaCentre(g.instance->info(), c->area);

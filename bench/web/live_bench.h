@@ -29,7 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/render/flight_picture.h"
+#include "bench/scenario/flight_picture.h"
 #include "bench/scenario/panel_cfg.h"
 #include "bench/scenario/scenario.h"
 #include "bench/scenario/timeline.h"

@@ -5,6 +5,7 @@
 
 #include "bench/render/panel_picture.h"
 #include "bench/render/png_encoder.h"
+#include "bench/scenario/json_fields.h"
 #include "bench/web/live_bench.h"
 #include "bench/web/module_watcher.h"
 
@@ -59,7 +60,8 @@ std::string LiveBench::pictureTag() const {
 
 LiveBench::Picture LiveBench::picturePng(const std::string& label, double scale, std::optional<size_t> window) {
     if (!(scale >= kMinPictureScale && scale <= kMaxPictureScale))
-        throw ApiError(400, "scale", "scale must lie between 0.25 and 4");
+        throw ApiError(400, "scale", "scale must lie between " + numberText(kMinPictureScale) + " and " +
+                                         numberText(kMaxPictureScale));
     std::lock_guard renderLock(renderMutex_);
     FlightPicture::Moment moment;
     std::shared_ptr<const PanelPicture> panel;

@@ -25,6 +25,7 @@
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario_error.h"
 #include "bench/web/page_files.h"
+#include "ehsi/structure.h"
 
 namespace bench::web {
 
@@ -449,13 +450,14 @@ double scaleOf(const httplib::Request& req) {
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !(v >= kMinPictureScale && v <= kMaxPictureScale))
-        throw ApiError(400, "scale", "scale must be a number from 0.25 to 4, not '" + text + "'");
+        throw ApiError(400, "scale", "scale must be a number from " + scenario::numberText(kMinPictureScale) + " to " +
+                                         scenario::numberText(kMaxPictureScale) + ", not '" + text + "'");
     return v;
 }
 
 json clickRequest(LiveBench& bench, const json& body) {
     allowOnly(body, {"gauge", "control", "x", "y", "button", "repeat"});
-    const std::string gauge = body.contains("gauge") ? textField(body, "gauge") : "ehsi";
+    const std::string gauge = body.contains("gauge") ? textField(body, "gauge") : kEhsiGaugeName;
     const int repeat = body.contains("repeat") ? integerField(body, "repeat", 1, kMaxRepeat) : 1;
     const bool byName = body.contains("control"), byPoint = body.contains("x") || body.contains("y");
     if (byName == byPoint)

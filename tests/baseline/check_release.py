@@ -162,6 +162,8 @@ def package(version, source_dir, gauges_dir):
             if actual != digest:
                 problem(f"SHA256SUMS says {digest} for {file}, its sum is {actual}")
         install = contents.get(f"{name}/INSTALL.txt", b"").decode("latin-1")
+        if install.count("\r\n") != install.count("\n") or not install:
+            problem("INSTALL.txt does not end every line with CR LF, as Notepad needs")
         for needed in ("Gauges", "[Window Titles]", "orvane_ehsi!ehsi", "tovrel!Tovrel", "GLASS GAUGE", version):
             if needed not in install:
                 problem(f"INSTALL.txt does not say {needed!r}")

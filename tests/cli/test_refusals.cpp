@@ -27,6 +27,9 @@ protected:
         fs::create_directories(root_ / "bare");
         for (const char* module : {"orvane_ehsi.so", "tovrel.so"})
             fs::copy_file(fs::path(GAUGES_DIR) / module, root_ / "bare" / module);
+        // A module beside a bitmaps folder that holds none.
+        fs::create_directories(root_ / "empty" / "tovrel.bitmaps");
+        fs::copy_file(fs::path(GAUGES_DIR) / "tovrel.so", root_ / "empty" / "tovrel.so");
         // A build tree one level above its gauges folder.
         fs::create_directories(root_ / "tree");
         fs::create_directory_symlink(GAUGES_DIR, root_ / "tree" / "gauges");
@@ -49,8 +52,12 @@ TEST_F(Refusals, EachNamesWhatIsWrongWhereItLookedAndWhatToDo) {
     const Case cases[] = {
         {{"resources", at("bare/orvane_ehsi.so")}, 1, {"its bitmaps are not there", ehsiFolder, "Copy that folder"}},
         {{"render", at("bare/orvane_ehsi.so"), "-o", at("ehsi.png")}, 1, {"looked for the folder " + ehsiFolder}},
+        {{"resources", at("empty/tovrel.so")}, 1, {at("empty/tovrel.bitmaps") + "/ holds no bitmaps", "nothing to list"}},
         {{"run", "--gauges", at("bare"), "--out", at("out")}, 1,
          {"cannot be drawn from the start (0:00)", "nothing was flown", ehsiFolder, "--no-images"}},
+        {{"serve", "--gauges", at("nowhere"), "--port", "0"}, 1, {"the gauges folder " + at("nowhere") + " is not there"}},
+        {{"serve", "--gauges", at("tree"), "--port", "0"}, 1,
+         {"places none of the gauges in " + at("tree"), "--gauges " + at("tree/gauges")}},
         {{"areas", GAUGES_DIR "/tovrel.so"}, 0, {"gauge Tovrel declares no mouse areas", "nothing to list"}},
         {{"areas", GAUGES_DIR "/orvane_ehsi.so", "nope"}, 2, {"no gauge named 'nope'", "(its gauges: ehsi)"}},
         {{"frame", GAUGES_DIR "/orvane_ehsi.so", "--gauge", "nope"}, 1, {"no gauge named 'nope'", "(its gauges: ehsi)"}},

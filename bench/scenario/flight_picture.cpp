@@ -1,4 +1,4 @@
-#include "bench/render/flight_picture.h"
+#include "bench/scenario/flight_picture.h"
 
 #include <algorithm>
 #include <cmath>
