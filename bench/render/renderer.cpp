@@ -215,8 +215,7 @@ void setFontOptions(cairo_t* context) {
 
 }  // namespace
 
-Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
-                  const RenderOptions& options, RenderNotes* notes) {
+std::pair<int, int> renderedSize(int widthPx, int heightPx, const RenderOptions& options) {
     if (!std::isfinite(options.scale) || options.scale < 1.0 || options.scale > kMaxScale)
         throw RenderError("a scale of " + std::to_string(options.scale) + " is not drawn (1 to " +
                           std::to_string(static_cast<int>(kMaxScale)) + ")");
@@ -225,15 +224,30 @@ Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, 
         throw RenderError("a face of " + std::to_string(widthPx) + " x " + std::to_string(heightPx) + " pixels at scale " +
                           std::to_string(options.scale) + " is not drawn (each side 1 to " +
                           std::to_string(kMaxImageSidePx) + " pixels out)");
-    Image image(static_cast<int>(outWidth), static_cast<int>(outHeight));
-    ContextHandle context = contextFor(image);
+    return {static_cast<int>(outWidth), static_cast<int>(outHeight)};
+}
+
+void renderFrameOn(const Image& face, const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
+                   const RenderOptions& options, RenderNotes* notes) {
+    const auto [outWidth, outHeight] = renderedSize(widthPx, heightPx, options);
+    if (face.width() != outWidth || face.height() != outHeight)
+        throw RenderError("a face of " + std::to_string(outWidth) + " x " + std::to_string(outHeight) + " pixels is not drawn on a picture of " +
+                          std::to_string(face.width()) + " x " + std::to_string(face.height()));
+    ContextHandle context = contextFor(face);
     cairo_scale(context.get(), options.scale, options.scale);
     setFontOptions(context.get());
 
     Painter painter(context.get(), bitmaps, notes, options.smoothScaling && options.scale > 1.0);
     for (const ElementFrame& element : frame.elements) painter.draw(element);
     if (notes) notes->fonts = painter.fonts();
-    cairo_surface_flush(image.surface());
+    cairo_surface_flush(face.surface());
+}
+
+Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
+                  const RenderOptions& options, RenderNotes* notes) {
+    const auto [outWidth, outHeight] = renderedSize(widthPx, heightPx, options);
+    Image image(outWidth, outHeight);
+    renderFrameOn(image, frame, bitmaps, widthPx, heightPx, options, notes);
     return image;
 }
 
