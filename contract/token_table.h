@@ -1,13 +1,14 @@
 // The simulator variables and key events our gauges use: one row each, as the panel system
 // numbers them. tokens.h makes the names of these rows; the bench reads the same rows for the
-// kinds in which it delivers values, its listing of tokens and its trace's column names.
+// kinds in which it delivers values and for every name and unit it shows: its listing of tokens,
+// its trace's columns, the live bench's values and what --set takes.
 //
-// PANEL_TOKEN_ROWS(X) calls X(NAME, NUMBER, KIND, COLUMN, UNIT, MEANING) for every variable:
-//   NAME     the token's name (an enumerator of tokens.h)
+// PANEL_TOKEN_ROWS(X) calls X(NAME, NUMBER, KIND, ALIAS, UNIT, MEANING) for every variable:
+//   NAME     the token's name (an enumerator of tokens.h), the one name every output uses
 //   NUMBER   the panel system's token number
 //   KIND     FLOAT, ENUMERATION, FLAGS or TEXT: how the value slot is read
-//   COLUMN   the short name in trace columns
-//   UNIT     the unit as written in trace columns ("" when there is none)
+//   ALIAS    the short name earlier traces used; still taken on input (--set ALTITUDE=...)
+//   UNIT     the unit, shown beside the value and at the end of its trace column ("" when none)
 //   MEANING  what the value is, with its coding
 //
 // PANEL_KEY_EVENT_ROWS(X) calls X(NAME, ID, MEANING) for every key event; tokens.h names them

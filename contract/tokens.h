@@ -9,7 +9,7 @@
 // Variable tokens, one per row of the token table (with its kind, unit and meaning there).
 enum : int32_t {
     TOKEN_NONE = 0,
-#define PANEL_TOKEN_ENUMERATOR(name, number, kind, column, unit, meaning) name = number,
+#define PANEL_TOKEN_ENUMERATOR(name, number, kind, alias, unit, meaning) name = number,
     PANEL_TOKEN_ROWS(PANEL_TOKEN_ENUMERATOR)
 #undef PANEL_TOKEN_ENUMERATOR
 };

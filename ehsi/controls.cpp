@@ -13,11 +13,10 @@
 #include "inputs.h"
 #include "numbers.h"
 #include "state.h"
+#include "structure.h"
 
 namespace {
 
-constexpr uint32_t kButtonClicks = MOUSE_LEFTSINGLE;
-constexpr uint32_t kKnobClicks   = MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE | MOUSE_DOWN_REPEAT;  // 0xA0200000
 constexpr double   kDirectCourseOffsetDeg = 1.0;  // VOR bearing to a direct course, as the readouts show it
 constexpr uint32_t kFullCircleDeg = 360;
 
@@ -69,6 +68,8 @@ void syncGpsCourse() {
 }
 
 }  // namespace
+
+namespace ehsi_routines {
 
 int32_t PANEL_STDCALL navButton(PIXPOINT*, uint32_t) {
     if (shiftActive) {
@@ -159,19 +160,19 @@ int32_t PANEL_STDCALL headingKnob(PIXPOINT*, uint32_t mouseEvent) {
     return 0;
 }
 
-// One parent over the whole gauge, the eight controls, the closing records. The MAP legend and
-// the two arrows on the bezel have no area.
+}  // namespace ehsi_routines
+
+// One parent over the whole gauge, the children of the gauge's mouse-area table (structure.h),
+// the closing records.
+#define EHSI_CHILD_AREA(HANDLER, X, Y, WIDTH, HEIGHT, CLICKS, KNOB, LEFT, RIGHT) \
+    child(X, Y, WIDTH, HEIGHT, CLICKS, HANDLER),
 MOUSERECT ehsiMouseRects[] = {
     {.kind = MOUSE_RECT_PARENT, .box = {0, 0, 0, 0}, .cursor = CURSOR_NONE, .helpId = 0,
      .mouseFlags = 0, .eventId = 0, .handler = nullptr, .apiData = nullptr},
-    child(0, 57, 12, 38, kButtonClicks, navButton),       // NAV, left edge, top
-    child(0, 198, 12, 38, kButtonClicks, brgButton),      // BRG, left edge, bottom
-    child(148, 312, 36, 11, kButtonClicks, syncButton),   // SYNC, bottom edge, middle
-    child(69, 312, 36, 11, kButtonClicks, shftButton),    // SHFT, bottom edge, left
-    child(232, 312, 36, 11, kButtonClicks, abButton),     // A-B, bottom edge, right
-    child(312, 57, 12, 38, kButtonClicks, vueButton),     // VUE, right edge, top
-    child(10, 265, 30, 30, kKnobClicks, courseKnob),      // course knob, bottom left corner
-    child(280, 260, 35, 35, kKnobClicks, headingKnob),    // heading knob, bottom right corner
+    EHSI_MOUSE_AREA_ROWS(EHSI_CHILD_AREA)
     closing(MOUSE_RECT_END_PARENT),
     closing(MOUSE_RECT_EOL),
 };
+#undef EHSI_CHILD_AREA
+static_assert(sizeof ehsiMouseRects / sizeof ehsiMouseRects[0] == ehsi_area::endOfArray + 1,
+              "the array holds the records the areas are numbered by");

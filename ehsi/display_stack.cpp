@@ -1,10 +1,12 @@
-// The "ehsi" display stack: 31 layers, bottom first. Each layer's next list names the one layer
-// drawn on top of it; the top layer, noSignalCross, has none. The face is 325 x 325 pixels and the
-// card and every pointer turn about its centre 164, 165.
+// The "ehsi" display stack: the records of the layers that the gauge's layer table (structure.h)
+// names, bottom first. Each layer's next list names the one layer drawn on top of it; the top
+// layer has none. The face is 325 x 325 pixels and the card and every pointer turn about its
+// centre 164, 165.
 #include "contract/panel_services.h"
 #include "contract/tokens.h"
 #include "ehsi.h"
 #include "orvane_ehsi_bitmaps.h"
+#include "structure.h"
 
 namespace {
 
@@ -38,13 +40,20 @@ constexpr uint32_t kDarkGrey = 0x00101010;
 
 constexpr PIXPOINT kFaceCentre = {.x = 164, .y = 165};
 
-// The part every layer starts with: what it is, its first bitmap, where it stands and how it is
-// drawn, the layer above it and the failures that hide it (those of the power, but for the bezel).
-constexpr ELEMENT_HEADER layer(int32_t kind, int32_t bitmapId, PIXPOINT position, uint32_t flags,
-                               ELEMENT_HEADER** above, PIXPOINT offset = {0, 0},
-                               const FAILURE_RECORD* failures = kPowerFailures) {
-    return {.kind = kind, .bitmapId = bitmapId, .position = position, .offset = offset,
-            .gauge = &ehsiGauge, .nextList = above, .failures = failures, .imageFlags = flags};
+// The layers, declared first so that each next list can name the layer above it, and their next
+// lists, in the order of the gauge's layer table.
+EHSI_LAYER_ROWS(LAYER_RECORD_DECLARATION)
+
+constexpr ELEMENT_HEADER* kLayerRecords[] = {EHSI_LAYER_ROWS(LAYER_RECORD_HEADER)};
+LayerChain<ehsi_layer::count> chain = chainOf(kLayerRecords);
+
+// The part every layer starts with: which layer it is (and so what kind, and the layer above it),
+// its first bitmap, where it stands and how it is drawn, and the failures that hide it (those of
+// the power, but for the bezel).
+constexpr ELEMENT_HEADER layer(ehsi_layer::Id id, int32_t bitmapId, PIXPOINT position, uint32_t flags,
+                               PIXPOINT offset = {0, 0}, const FAILURE_RECORD* failures = kPowerFailures) {
+    return {.kind = ehsi_layer::kKinds[id], .bitmapId = bitmapId, .position = position, .offset = offset,
+            .gauge = &ehsiGauge, .nextList = nextListOf(chain, id), .failures = failures, .imageFlags = flags};
 }
 
 // A readout's colours: the text, the box behind it, and the highlight.
@@ -56,11 +65,11 @@ constexpr TextColours onBlack(uint32_t text) { return {.text = text, .background
 
 // A text readout: a string element in the readouts' font, centred in its box, rebuilt from its two
 // sources and the 18 Hz tick (the third source, which times its refreshes).
-constexpr ELEMENT_STRING readout(ELEMENT_HEADER** above, uint32_t flags, PIXPOINT position, PIXPOINT boxSize,
+constexpr ELEMENT_STRING readout(ehsi_layer::Id id, uint32_t flags, PIXPOINT position, PIXPOINT boxSize,
                                  uint16_t maxChars, TextColours colours, int32_t firstToken, int32_t secondToken,
                                  STRING_CALLBACK update) {
     return {
-        .header = layer(ELEMENT_KIND_STRING, -1, position, flags, above),
+        .header = layer(id, -1, position, flags),
         .sources = {{.token = firstToken}, {.token = secondToken}, {.token = TICK18}},
         .boxSize = boxSize,
         .textColor = colours.text, .backgroundColor = colours.background, .highlightColor = colours.highlight,
@@ -70,89 +79,24 @@ constexpr ELEMENT_STRING readout(ELEMENT_HEADER** above, uint32_t flags, PIXPOIN
     };
 }
 
-// The layers, declared first so that each next list can name the layer above it.
-extern ELEMENT_STATIC_IMAGE bezelBackground;
-extern ELEMENT_ICON   litBezel;
-extern ELEMENT_SPRITE compassCard;
-extern ELEMENT_SPRITE cdiBar;
-extern ELEMENT_NEEDLE coursePointer;
-extern ELEMENT_NEEDLE bearingPointer1;
-extern ELEMENT_NEEDLE bearingPointer2;
-extern ELEMENT_NEEDLE headingBugNeedle;
-extern ELEMENT_ICON   glideslopeScale;
-extern ELEMENT_SLIDER glideslopePointer;
-extern ELEMENT_STRING headingText;
-extern ELEMENT_STRING headingBugText;
-extern ELEMENT_STRING courseText;
-extern ELEMENT_STRING groundSpeedText;
-extern ELEMENT_STRING navDistanceText;
-extern ELEMENT_STRING bearing1DistanceText;
-extern ELEMENT_STRING bearing2DistanceText;
-extern ELEMENT_STRING bearing2SourceText;
-extern ELEMENT_STRING bearing1SourceText;
-extern ELEMENT_STRING bearing2Text;
-extern ELEMENT_STRING bearing1Text;
-extern ELEMENT_STRING navStationText;
-extern ELEMENT_ICON   navSourceAnnunciator;
-extern ELEMENT_ICON   shiftAnnunciator;
-extern ELEMENT_ICON   markerAnnunciator;
-extern ELEMENT_ICON   toFromIndicator;
-extern ELEMENT_SLIDER lateralDeviationBar;
-extern ELEMENT_ICON   autoCourseAnnunciator;
-extern ELEMENT_ICON   gpsLostAnnunciator;
-extern ELEMENT_STRING cdiScaleText;
-extern ELEMENT_ICON   noSignalCross;
-
-// Next lists: the layer drawn on top of each one.
-ELEMENT_HEADER* aboveBezelBackground[]      = {&litBezel.header, nullptr};
-ELEMENT_HEADER* aboveLitBezel[]             = {&compassCard.header, nullptr};
-ELEMENT_HEADER* aboveCompassCard[]          = {&cdiBar.header, nullptr};
-ELEMENT_HEADER* aboveCdiBar[]               = {&coursePointer.header, nullptr};
-ELEMENT_HEADER* aboveCoursePointer[]        = {&bearingPointer1.header, nullptr};
-ELEMENT_HEADER* aboveBearingPointer1[]      = {&bearingPointer2.header, nullptr};
-ELEMENT_HEADER* aboveBearingPointer2[]      = {&headingBugNeedle.header, nullptr};
-ELEMENT_HEADER* aboveHeadingBugNeedle[]     = {&glideslopeScale.header, nullptr};
-ELEMENT_HEADER* aboveGlideslopeScale[]      = {&glideslopePointer.header, nullptr};
-ELEMENT_HEADER* aboveGlideslopePointer[]    = {&headingText.header, nullptr};
-ELEMENT_HEADER* aboveHeadingText[]          = {&headingBugText.header, nullptr};
-ELEMENT_HEADER* aboveHeadingBugText[]       = {&courseText.header, nullptr};
-ELEMENT_HEADER* aboveCourseText[]           = {&groundSpeedText.header, nullptr};
-ELEMENT_HEADER* aboveGroundSpeedText[]      = {&navDistanceText.header, nullptr};
-ELEMENT_HEADER* aboveNavDistanceText[]      = {&bearing1DistanceText.header, nullptr};
-ELEMENT_HEADER* aboveBearing1DistanceText[] = {&bearing2DistanceText.header, nullptr};
-ELEMENT_HEADER* aboveBearing2DistanceText[] = {&bearing2SourceText.header, nullptr};
-ELEMENT_HEADER* aboveBearing2SourceText[]   = {&bearing1SourceText.header, nullptr};
-ELEMENT_HEADER* aboveBearing1SourceText[]   = {&bearing2Text.header, nullptr};
-ELEMENT_HEADER* aboveBearing2Text[]         = {&bearing1Text.header, nullptr};
-ELEMENT_HEADER* aboveBearing1Text[]         = {&navStationText.header, nullptr};
-ELEMENT_HEADER* aboveNavStationText[]       = {&navSourceAnnunciator.header, nullptr};
-ELEMENT_HEADER* aboveNavSourceAnnunciator[] = {&shiftAnnunciator.header, nullptr};
-ELEMENT_HEADER* aboveShiftAnnunciator[]     = {&markerAnnunciator.header, nullptr};
-ELEMENT_HEADER* aboveMarkerAnnunciator[]    = {&toFromIndicator.header, nullptr};
-ELEMENT_HEADER* aboveToFromIndicator[]      = {&lateralDeviationBar.header, nullptr};
-ELEMENT_HEADER* aboveLateralDeviationBar[]  = {&autoCourseAnnunciator.header, nullptr};
-ELEMENT_HEADER* aboveAutoCourseAnnunciator[] = {&gpsLostAnnunciator.header, nullptr};
-ELEMENT_HEADER* aboveGpsLostAnnunciator[]   = {&cdiScaleText.header, nullptr};
-ELEMENT_HEADER* aboveCdiScaleText[]         = {&noSignalCross.header, nullptr};
-
-// ---- 1-2: bezel and lit legends ----------------------------------------------------------------
+// ---- The bezel and the lit legends -------------------------------------------------------------
 
 ELEMENT_STATIC_IMAGE bezelBackground = {
-    .header = layer(ELEMENT_KIND_STATIC_IMAGE, kBezelBitmap, {0, 0}, kBezelFlags, aboveBezelBackground, {0, 0},
+    .header = layer(ehsi_layer::bezelBackground, kBezelBitmap, {0, 0}, kBezelFlags, {0, 0},
                     nullptr),  // the bezel stays when the power fails
 };
 
 ELEMENT_ICON litBezel = {
-    .header = layer(ELEMENT_KIND_ICON, kBezelLitBitmap, {0, 0}, kOverlayFlags, aboveLitBezel),
+    .header = layer(ehsi_layer::litBezel, kBezelLitBitmap, {0, 0}, kOverlayFlags),
     .source = {.token = PANEL_LIGHTS},
     .switchType = 0, .imageCount = 1,
     .updateCallback = litBezelImage,
 };
 
-// ---- 3-8: card, deviation bar and pointers, all turning about the face centre -------------------
+// ---- The card, the deviation bar and the pointers, all turning about the face centre ------------
 
 ELEMENT_SPRITE compassCard = {  // mask kCompassCardMaskBitmap
-    .header = layer(ELEMENT_KIND_SPRITE, kCompassCardBitmap, {42, 38}, kTurningFlags, aboveCompassCard,
+    .header = layer(ehsi_layer::compassCard, kCompassCardBitmap, {42, 38}, kTurningFlags,
                     {165, 164}),  // the rose's centre stands one pixel off the face centre
     .sourceRotation = {.token = PLANE_HEADING_DEGREES_MAGNETIC}, .scaleRotation = 1.0,
     .textureScaleX = 1.0f, .textureScaleY = 1.0f,
@@ -160,7 +104,7 @@ ELEMENT_SPRITE compassCard = {  // mask kCompassCardMaskBitmap
 };
 
 ELEMENT_SPRITE cdiBar = {  // mask kDeviationBarMaskBitmap
-    .header = layer(ELEMENT_KIND_SPRITE, kDeviationBarBitmap, {36, 37}, kTurningFlags, aboveCdiBar, kFaceCentre),
+    .header = layer(ehsi_layer::cdiBar, kDeviationBarBitmap, {36, 37}, kTurningFlags, kFaceCentre),
     .sourceX = {.token = VOR1_NEEDLE}, .scaleX = -0.4,
     .sourceRotation = {.token = HSI_OBI_NEEDLE}, .scaleRotation = -1.0,
     .textureScaleX = 1.0f, .textureScaleY = 1.0f,
@@ -169,136 +113,135 @@ ELEMENT_SPRITE cdiBar = {  // mask kDeviationBarMaskBitmap
 };
 
 ELEMENT_NEEDLE coursePointer = {
-    .header = layer(ELEMENT_KIND_NEEDLE, kCoursePointerBitmap, kFaceCentre, kTurningFlags, aboveCoursePointer,
+    .header = layer(ehsi_layer::coursePointer, kCoursePointerBitmap, kFaceCentre, kTurningFlags,
                     {61, 115}),
     .source = {.token = HSI_OBI_NEEDLE},
     .updateCallback = coursePointerAngle,
 };
 
 ELEMENT_NEEDLE bearingPointer1 = {
-    .header = layer(ELEMENT_KIND_NEEDLE, kBearingPointer1Bitmap, kFaceCentre, kTurningFlags, aboveBearingPointer1,
+    .header = layer(ehsi_layer::bearingPointer1, kBearingPointer1Bitmap, kFaceCentre, kTurningFlags,
                     {127, 21}),
     .source = {.token = VOR2_BEARING_DEGREES},
     .updateCallback = bearingPointer1Angle,
 };
 
 ELEMENT_NEEDLE bearingPointer2 = {
-    .header = layer(ELEMENT_KIND_NEEDLE, kBearingPointer2Bitmap, kFaceCentre, kTurningFlags, aboveBearingPointer2,
+    .header = layer(ehsi_layer::bearingPointer2, kBearingPointer2Bitmap, kFaceCentre, kTurningFlags,
                     {120, 21}),
     .source = {.token = ADF_NEEDLE},
     .updateCallback = bearingPointer2Angle,
 };
 
 ELEMENT_NEEDLE headingBugNeedle = {
-    .header = layer(ELEMENT_KIND_NEEDLE, kHeadingBugBitmap, kFaceCentre, kTurningFlags, aboveHeadingBugNeedle,
+    .header = layer(ehsi_layer::headingBugNeedle, kHeadingBugBitmap, kFaceCentre, kTurningFlags,
                     {-115, 16}),  // the bug rides 115 to 127 pixels out from the centre
     .source = {.token = AUTOPILOT_HEADING_LOCK_DIR},
     .updateCallback = headingBugAngle,
 };
 
-// ---- 9-10: glideslope ---------------------------------------------------------------------------
+// ---- The glideslope ----------------------------------------------------------------------------
 
 ELEMENT_ICON glideslopeScale = {  // the scale, then kGlideslopeScaleCrossedBitmap
-    .header = layer(ELEMENT_KIND_ICON, kGlideslopeScaleBitmap, {288, 108}, kOverlayFlags, aboveGlideslopeScale),
+    .header = layer(ehsi_layer::glideslopeScale, kGlideslopeScaleBitmap, {288, 108}, kOverlayFlags),
     .switchType = 0, .imageCount = 2,
     .updateCallback = glideslopeScaleImage,
 };
 
 ELEMENT_SLIDER glideslopePointer = {
-    .header = layer(ELEMENT_KIND_SLIDER, kGlideslopePointerBitmap, {285, 165}, kOverlayFlags, aboveGlideslopePointer),
+    .header = layer(ehsi_layer::glideslopePointer, kGlideslopePointerBitmap, {285, 165}, kOverlayFlags),
     .sourceY = {.token = VOR1_GS_NEEDLE}, .scaleY = 0.6,
     .updateYCallback = glideslopePointerY,
 };
 
-// ---- 11-22: text readouts -----------------------------------------------------------------------
+// ---- The text readouts -------------------------------------------------------------------------
 //
-//     layer above, image flags, position, box size, characters, colours, first and second source, callback
+//     layer, image flags, position, box size, characters, colours, first and second source, callback
 
-ELEMENT_STRING headingText = readout(aboveHeadingText, kTextFlags, {145, 12}, {40, 16}, 3, onGrey(kWhite),
+ELEMENT_STRING headingText = readout(ehsi_layer::headingText, kTextFlags, {145, 12}, {40, 16}, 3, onGrey(kWhite),
                                      PLANE_HEADING_DEGREES_MAGNETIC, TOKEN_NONE, headingTextUpdate);
-ELEMENT_STRING headingBugText = readout(aboveHeadingBugText, kTextFlags, {240, 45}, {45, 20}, 3, onGrey(kOrange),
-                                        AUTOPILOT_HEADING_LOCK_DIR, TOKEN_NONE, headingBugTextUpdate);
-ELEMENT_STRING courseText = readout(aboveCourseText, kTextFlags, {50, 45}, {45, 20}, 3, onGrey(kGreen),
+ELEMENT_STRING headingBugText = readout(ehsi_layer::headingBugText, kTextFlags, {240, 45}, {45, 20}, 3,
+                                        onGrey(kOrange), AUTOPILOT_HEADING_LOCK_DIR, TOKEN_NONE, headingBugTextUpdate);
+ELEMENT_STRING courseText = readout(ehsi_layer::courseText, kTextFlags, {50, 45}, {45, 20}, 3, onGrey(kGreen),
                                     VOR1_OBI, TOKEN_NONE, courseTextUpdate);
-ELEMENT_STRING groundSpeedText = readout(aboveGroundSpeedText, kTextFlags, {205, 12}, {80, 16}, 6, onBlack(kGreen),
-                                         TOKEN_NONE, TOKEN_NONE, groundSpeedTextUpdate);
-ELEMENT_STRING navDistanceText = readout(aboveNavDistanceText, kLitTextFlags, {40, 30}, {80, 16}, 7, onBlack(kGreen),
-                                         DME1_DISTANCE, DME2_DISTANCE, navDistanceTextUpdate);
-ELEMENT_STRING bearing1DistanceText = readout(aboveBearing1DistanceText, kLitTextFlags, {45, 281}, {80, 16}, 7,
+ELEMENT_STRING groundSpeedText = readout(ehsi_layer::groundSpeedText, kTextFlags, {205, 12}, {80, 16}, 6,
+                                         onBlack(kGreen), TOKEN_NONE, TOKEN_NONE, groundSpeedTextUpdate);
+ELEMENT_STRING navDistanceText = readout(ehsi_layer::navDistanceText, kLitTextFlags, {40, 30}, {80, 16}, 7,
+                                         onBlack(kGreen), DME1_DISTANCE, DME2_DISTANCE, navDistanceTextUpdate);
+ELEMENT_STRING bearing1DistanceText = readout(ehsi_layer::bearing1DistanceText, kLitTextFlags, {45, 281}, {80, 16}, 7,
                                               onBlack(kCyan), DME1_DISTANCE, DME2_DISTANCE, bearing1DistanceTextUpdate);
-ELEMENT_STRING bearing2DistanceText = readout(aboveBearing2DistanceText, kLitTextFlags, {210, 280}, {80, 16}, 7,
+ELEMENT_STRING bearing2DistanceText = readout(ehsi_layer::bearing2DistanceText, kLitTextFlags, {210, 280}, {80, 16}, 7,
                                               onBlack(kMagenta), DME1_DISTANCE, DME2_DISTANCE,
                                               bearing2DistanceTextUpdate);
-ELEMENT_STRING bearing2SourceText = readout(aboveBearing2SourceText, kLitTextFlags, {240, 266}, {40, 16}, 4,
+ELEMENT_STRING bearing2SourceText = readout(ehsi_layer::bearing2SourceText, kLitTextFlags, {240, 266}, {40, 16}, 4,
                                             onBlack(kMagenta), DME1_DISTANCE, DME2_DISTANCE, bearing2SourceTextUpdate);
-ELEMENT_STRING bearing1SourceText = readout(aboveBearing1SourceText, kLitTextFlags, {45, 266}, {40, 16}, 4,
+ELEMENT_STRING bearing1SourceText = readout(ehsi_layer::bearing1SourceText, kLitTextFlags, {45, 266}, {40, 16}, 4,
                                             onBlack(kCyan), DME1_DISTANCE, DME2_DISTANCE, bearing1SourceTextUpdate);
-ELEMENT_STRING bearing2Text = readout(aboveBearing2Text, kLitTextFlags, {240, 296}, {40, 16}, 3, onBlack(kMagenta),
-                                      DME1_DISTANCE, DME2_DISTANCE, bearing2TextUpdate);
-ELEMENT_STRING bearing1Text = readout(aboveBearing1Text, kLitTextFlags, {45, 296}, {40, 16}, 3, onBlack(kCyan),
+ELEMENT_STRING bearing2Text = readout(ehsi_layer::bearing2Text, kLitTextFlags, {240, 296}, {40, 16}, 3,
+                                      onBlack(kMagenta), DME1_DISTANCE, DME2_DISTANCE, bearing2TextUpdate);
+ELEMENT_STRING bearing1Text = readout(ehsi_layer::bearing1Text, kLitTextFlags, {45, 296}, {40, 16}, 3, onBlack(kCyan),
                                       VOR1_BEARING_DEGREES, VOR2_BEARING_DEGREES, bearing1TextUpdate);
-ELEMENT_STRING navStationText = readout(aboveNavStationText, kLitTextFlags, {47, 12}, {95, 18}, 9, onBlack(kGreen),
-                                        VOR1_IDENTITY, VOR2_IDENTITY, navStationTextUpdate);
+ELEMENT_STRING navStationText = readout(ehsi_layer::navStationText, kLitTextFlags, {47, 12}, {95, 18}, 9,
+                                        onBlack(kGreen), VOR1_IDENTITY, VOR2_IDENTITY, navStationTextUpdate);
 
-// ---- 23-29: annunciators and the lateral deviation bar -----------------------------------------
+// ---- The annunciators and the lateral deviation bar --------------------------------------------
 
 ELEMENT_ICON navSourceAnnunciator = {  // VOR1 LOC1 ILS1 VOR2 LOC2 ILS2 GPS, kSourceVor1Bitmap on
-    .header = layer(ELEMENT_KIND_ICON, kSourceVor1Bitmap, {15, 55}, kOverlayFlags, aboveNavSourceAnnunciator),
+    .header = layer(ehsi_layer::navSourceAnnunciator, kSourceVor1Bitmap, {15, 55}, kOverlayFlags),
     .switchType = 0, .imageCount = 7,
     .updateCallback = navSourceImage,
 };
 
 ELEMENT_ICON shiftAnnunciator = {
-    .header = layer(ELEMENT_KIND_ICON, kShiftAnnunciatorBitmap, {85, 300}, kOverlayFlags, aboveShiftAnnunciator),
+    .header = layer(ehsi_layer::shiftAnnunciator, kShiftAnnunciatorBitmap, {85, 300}, kOverlayFlags),
     .switchType = 0, .imageCount = 1,
     .updateCallback = shiftImage,
 };
 
 ELEMENT_ICON markerAnnunciator = {  // OM, MM, IM
-    .header = layer(ELEMENT_KIND_ICON, kMarkerOmBitmap, {270, 235}, kOverlayFlags, aboveMarkerAnnunciator),
+    .header = layer(ehsi_layer::markerAnnunciator, kMarkerOmBitmap, {270, 235}, kOverlayFlags),
     .source = {.token = MARKER_BEACON_STATE},
     .switchType = 0, .imageCount = 3,
     .updateCallback = markerImage,
 };
 
 ELEMENT_ICON toFromIndicator = {  // TO, FROM
-    .header = layer(ELEMENT_KIND_ICON, kToIndicatorBitmap, {140, 85}, kOverlayFlags, aboveToFromIndicator),
+    .header = layer(ehsi_layer::toFromIndicator, kToIndicatorBitmap, {140, 85}, kOverlayFlags),
     .source = {.token = VOR1_TF_FLAG},
     .switchType = 0, .imageCount = 2,
     .updateCallback = toFromImage,
 };
 
 ELEMENT_SLIDER lateralDeviationBar = {
-    .header = layer(ELEMENT_KIND_SLIDER, kLateralDeviationBarBitmap, {162, 290}, kOverlayFlags,
-                    aboveLateralDeviationBar),
+    .header = layer(ehsi_layer::lateralDeviationBar, kLateralDeviationBarBitmap, {162, 290}, kOverlayFlags),
     .scaleX = -0.5,
     .updateXCallback = lateralDeviationBarX,
 };
 
 ELEMENT_ICON autoCourseAnnunciator = {
-    .header = layer(ELEMENT_KIND_ICON, kAutoCourseBitmap, {30, 50}, kOverlayFlags, aboveAutoCourseAnnunciator),
+    .header = layer(ehsi_layer::autoCourseAnnunciator, kAutoCourseBitmap, {30, 50}, kOverlayFlags),
     .switchType = 0, .imageCount = 1,
     .updateCallback = autoCourseImage,
 };
 
 ELEMENT_ICON gpsLostAnnunciator = {  // lies over the left part of navStationText
-    .header = layer(ELEMENT_KIND_ICON, kLnavLostBitmap, {44, 15}, kOverlayFlags, aboveGpsLostAnnunciator),
+    .header = layer(ehsi_layer::gpsLostAnnunciator, kLnavLostBitmap, {44, 15}, kOverlayFlags),
     .switchType = 0, .imageCount = 1,
     .updateCallback = gpsLostImage,
 };
 
-// ---- 30-31: CDI scale and, on top, the red cross over the lower deviation scale ------------------
+// ---- The CDI scale and, on top, the red cross over the lower deviation scale -------------------
 
-ELEMENT_STRING cdiScaleText = readout(aboveCdiScaleText, kLitTextFlags, {15, 140}, {20, 16}, 2,
+ELEMENT_STRING cdiScaleText = readout(ehsi_layer::cdiScaleText, kLitTextFlags, {15, 140}, {20, 16}, 2,
                                       {.text = kWhite, .background = kBlack, .highlight = kCyan},
                                       TOKEN_NONE, TOKEN_NONE, cdiScaleTextUpdate);
 
 ELEMENT_ICON noSignalCross = {
-    .header = layer(ELEMENT_KIND_ICON, kNoSignalCrossBitmap, {100, 291}, kOverlayFlags, nullptr),
+    .header = layer(ehsi_layer::noSignalCross, kNoSignalCrossBitmap, {100, 291}, kOverlayFlags),
     .switchType = 0, .imageCount = 1,
     .updateCallback = noSignalCrossImage,
 };
 
 }  // namespace
 
-ELEMENT_HEADER* ehsiElementList[] = {&bezelBackground.header, nullptr};
+ELEMENT_HEADER* ehsiElementList[] = {kLayerRecords[0], nullptr};

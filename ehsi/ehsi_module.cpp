@@ -1,22 +1,16 @@
 // The module record and the "ehsi" gauge descriptor.
 #include "contract/panel_services.h"
 #include "ehsi.h"
+#include "structure.h"
 
-GAUGEHDR ehsiGauge = {
+GAUGEHDR ehsiGauge = withLifecycleRoutines({
     .headerVersion   = GAUGE_HEADER_VERSION_800,
-    .name            = "ehsi",
+    .name            = kEhsiGaugeName,
     .elementList     = ehsiElementList,
-    .query           = gaugeQuery,
-    .install         = gaugeInstall,
-    .initialize      = gaugeInitialize,
-    .update          = gaugeUpdate,
-    .generate        = gaugeGenerate,
-    .draw            = gaugeDraw,
-    .kill            = gaugeKill,
     .sizeXMm         = 325,
     .mouseRects      = ehsiMouseRects,
     .serviceCallback = gpsLinkCallback,
-};
+});
 
 MODULE_LINKAGE Linkage = {
     .moduleId     = MODULE_ID_VALUE,

@@ -35,6 +35,8 @@ double rxpCrossTrackErrorNm() { return readField<double>(rxpGpsBlock, kRxpCrossT
 uint32_t rxpToFromWord() { return readField<uint32_t>(rxpGpsBlock, kRxpToFromWordOffset); }
 const char* rxpWaypointName() { return readField<const char*>(rxpGpsBlock, kRxpWaypointNameOffset); }
 
+namespace ehsi_routines {
+
 void PANEL_STDCALL gpsLinkCallback(GAUGEHDR*, int32_t serviceCode, uint32_t) {
     if (serviceCode != PANEL_SERVICE_PRE_DRAW) return;
 
@@ -62,3 +64,5 @@ void PANEL_STDCALL gpsLinkCallback(GAUGEHDR*, int32_t serviceCode, uint32_t) {
         fsGpsDataValid = readField<uint32_t>(fsGpsBlock, kFsDataValidWordOffset) != 0 ? 1 : 0;
     }
 }
+
+}  // namespace ehsi_routines

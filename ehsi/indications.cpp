@@ -9,6 +9,7 @@
 #include "numbers.h"
 #include "pointers.h"
 #include "state.h"
+#include "structure.h"
 
 namespace {
 
@@ -18,10 +19,11 @@ constexpr double kIconNone = -1.0;
 constexpr double kGpsFullScaleNm      = 5.0;
 constexpr double kDeviationUnitsPerNm = 25.4;
 
-// navSourceAnnunciator images.
-constexpr double kLegendVor1 = 0, kLegendLoc1 = 1, kLegendIls1 = 2;
-constexpr double kLegendVor2 = 3, kLegendLoc2 = 4, kLegendIls2 = 5;
-constexpr double kLegendGps  = 6;
+// navSourceAnnunciator images, as the gauge's legend table orders them.
+constexpr double kLegendVor1 = source_legend::VOR1, kLegendLoc1 = source_legend::LOC1;
+constexpr double kLegendIls1 = source_legend::ILS1, kLegendVor2 = source_legend::VOR2;
+constexpr double kLegendLoc2 = source_legend::LOC2, kLegendIls2 = source_legend::ILS2;
+constexpr double kLegendGps  = source_legend::GPS;
 
 // toFromIndicator images.
 constexpr double kTriangleTo = 0, kTriangleFrom = 1;
@@ -75,6 +77,8 @@ void followGpsCourse() {
 bool navReceiverSelected() { return navSource == NAV_SOURCE_NAV1 || navSource == NAV_SOURCE_NAV2; }
 
 }  // namespace
+
+namespace ehsi_routines {
 
 // ---- Course deviation bar ------------------------------------------------------------------------
 
@@ -206,3 +210,5 @@ double PANEL_STDCALL gpsLostImage(ELEMENT_ICON*) {
 }
 
 double PANEL_STDCALL shiftImage(ELEMENT_ICON*) { return shiftActive == 1 ? 0.0 : kIconNone; }
+
+}  // namespace ehsi_routines

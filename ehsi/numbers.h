@@ -32,20 +32,23 @@ inline bool truncateToUint32(double value, uint32_t* result) {
 
 // Truncates toward zero and takes the whole number modulo 2^32, as a 32-bit counter wraps (-1
 // becomes 4294967295, 2^32 + 5 becomes 5). A value that is not finite gives 0. Exact for every
-// value, without a division: a tick counter is read this way by every readout on every update.
+// value, and from the value's bits alone: a tick counter is read this way by every readout on
+// every update, and the x87 has no cheap truncation (each one changes its rounding mode twice).
 inline uint32_t truncateWrappedToUint32(double value) {
-    if (!std::isfinite(value)) return 0;
-    constexpr double kInt32Limit = 2147483648.0;
-    constexpr double kInt64Limit = 9223372036854775808.0;
-    // Two's complement keeps the low 32 bits of the whole number, the wrap of a negative one too.
-    if (value > -kInt32Limit && value < kInt32Limit) return static_cast<uint32_t>(static_cast<int32_t>(value));
-    if (value > -kInt64Limit && value < kInt64Limit) return static_cast<uint32_t>(static_cast<int64_t>(value));
-    // 2^63 or more in size: a whole number, mantissa x 2^(exponent - 1075) with a shift of 11 or
-    // more; its low 32 bits are those of the shifted mantissa.
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    const int shift = static_cast<int>((bits >> 52) & 0x7FFu) - 1075;
+    const int biasedExponent = static_cast<int>((bits >> 52) & 0x7FFu);
+    if (biasedExponent == 0x7FF) return 0;  // infinities and NaN
+    const int exponent = biasedExponent - 1023;
+    if (exponent < 0) return 0;  // below 1 in size, zeros and subnormals included
+    // |value| = mantissa x 2^(exponent - 52); its whole part's low 32 bits:
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1u)) | (uint64_t{1} << 52);
-    const uint32_t low = shift >= 32 ? 0u : static_cast<uint32_t>(mantissa << shift);
-    return value < 0.0 ? 0u - low : low;
+    uint32_t low = 0;
+    if (exponent <= 52) {
+        low = static_cast<uint32_t>(mantissa >> (52 - exponent));
+    } else if (exponent - 52 < 32) {
+        low = static_cast<uint32_t>(mantissa << (exponent - 52));
+    }  // else a multiple of 2^32
+    // Two's complement keeps the low 32 bits of the whole number, the wrap of a negative one too.
+    return (bits >> 63) != 0u ? 0u - low : low;
 }

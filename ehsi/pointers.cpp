@@ -49,6 +49,8 @@ double courseAngleDeg(uint32_t navigationSource) {
     return lookupFloat(course) - (headingDeg - kRoundingDeg);
 }
 
+namespace ehsi_routines {
+
 // The one refresh of the heading during updates: every other angle of the face uses this value.
 double PANEL_STDCALL compassCardRotation(ELEMENT_SPRITE*) { return lookupFloat(headingDegVar); }
 
@@ -71,3 +73,5 @@ double PANEL_STDCALL bearingPointer2Angle(ELEMENT_NEEDLE* element) {
 double PANEL_STDCALL litBezelImage(ELEMENT_ICON*) {
     return lookupFloat(panelLightsVar) == 1.0 ? kIconFirst : kIconNone;
 }
+
+}  // namespace ehsi_routines

@@ -14,7 +14,7 @@
 #include "inputs.h"
 #include "numbers.h"
 #include "state.h"
-#include "text_format.h"
+#include "contract/text_format.h"
 
 namespace {
 
@@ -63,8 +63,11 @@ constexpr const char* kNmUnit = " Nm";
 constexpr const char* kKtUnit = " KT";
 constexpr int kUnitChars = 3;
 
-// The refresh throttle: true when the text is to be rebuilt now, with the next tick set.
+// The refresh throttle: true when the text is to be rebuilt now, with the next tick set. Never
+// without a buffer from the host: the readout then does nothing at all, and refreshes at its first
+// call with one.
 bool refreshDue(const ELEMENT_STRING* element, uint32_t* nextTick, uint32_t period) {
+    if (element->text == nullptr) return false;
     const uint32_t tick = truncateWrappedToUint32(readFloat(element->sources[2]));
     if (tick >= *nextTick || tick < *nextTick - kTickSetBack) {
         *nextTick = tick + period;
@@ -258,6 +261,8 @@ void writeNavStation(ELEMENT_STRING* element) {
 
 }  // namespace
 
+namespace ehsi_routines {
+
 double PANEL_STDCALL cdiScaleTextUpdate(ELEMENT_STRING* element) {
     if (refreshDue(element, &cdiScaleNextTick, kRefreshTicks)) {
         const char* label = kBlankScale;
@@ -354,3 +359,5 @@ double PANEL_STDCALL headingTextUpdate(ELEMENT_STRING* element) {
 }
 
 double PANEL_STDCALL noSignalCrossImage(ELEMENT_ICON*) { return navDataMissing != 0 ? 0.0 : -1.0; }
+
+}  // namespace ehsi_routines

@@ -57,7 +57,7 @@ constexpr double kSpecialNumbers[] = {
 
 // lookup_var calls allowed to each callback of an element in one update.
 int lookupBudget(const std::string& gauge, const std::string& element) {
-    if (gauge == "Tovrel") return 4;  // altitude, vertical speed, ground speed, selected altitude
+    if (gauge == kTovrelGaugeName) return 4;  // altitude, vertical speed, ground speed, selected altitude
     static const std::map<std::string, int> ehsi = {
         {"litBezel", 1}, {"compassCard", 1}, {"coursePointer", 1}, {"bearingPointer1", 1},
         {"bearingPointer2", 1}, {"headingBugNeedle", 1},
@@ -99,7 +99,7 @@ void* block(FuzzedDataProvider& in, Inputs& keep, size_t layoutBytes, size_t nam
 }
 
 void checkPass(const bench::Frame& frame) {
-    const auto& names = frame.gauge == "Tovrel" ? bench::tovrelElementNames() : bench::ehsiElementNames();
+    const auto& names = frame.gauge == kTovrelGaugeName ? bench::tovrelElementNames() : bench::ehsiElementNames();
     fuzz::expect(frame.elements.size() == names.size(), frame.gauge + " drew " + std::to_string(frame.elements.size()) + " elements");
     for (const bench::ElementFrame& e : frame.elements) {
         const std::string& name = names[e.index];
@@ -126,8 +126,8 @@ struct Bench {
         host.setCallbackTimeout(0);  // libFuzzer's own -timeout stops a routine that hangs
         bench::ModuleFile& ehsi = host.load(kEhsiModule);
         bench::ModuleFile& tovrel = host.load(kTovrelModule);
-        for (int i = 0; i < 2; ++i) gauges.push_back(&host.place(ehsi, "ehsi"));
-        for (int i = 0; i < 2; ++i) gauges.push_back(&host.place(tovrel, "Tovrel"));
+        for (int i = 0; i < 2; ++i) gauges.push_back(&host.place(ehsi, kEhsiGaugeName));
+        for (int i = 0; i < 2; ++i) gauges.push_back(&host.place(tovrel, kTovrelGaugeName));
         // Opened once more and kept open: the modules stay mapped.
         ehsiData = std::make_unique<fuzz::ModuleData>(kEhsiModule, dlopen(kEhsiModule.c_str(), RTLD_NOW | RTLD_LOCAL));
         tovrelData = std::make_unique<fuzz::ModuleData>(kTovrelModule, dlopen(kTovrelModule.c_str(), RTLD_NOW | RTLD_LOCAL));

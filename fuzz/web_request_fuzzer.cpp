@@ -2,7 +2,8 @@
 // connection, requests one after another (the first eight answered), read, routed and answered
 // by httplib as from a socket (without one) by the bench's server, over the built-in scenario's first minute flown with the
 // built modules. Beyond "no sanitizer finding":
-//  - every request read gets an answer with a status line, its Content-Length the body's;
+//  - every request read gets an answer with a status line, its Content-Length the body's, that no
+//    page of another site may embed (Cross-Origin-Resource-Policy: same-origin);
 //  - no answer is a 5xx: malformed requests are the client's fault, answered with a 4xx;
 //  - every 4xx carries the server's JSON error, {"error": what, "status": the status}, unless the
 //    body is left out for HEAD or is a page file's, cut to the range the request asked for (a
@@ -23,6 +24,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +73,9 @@ struct Bench {
     std::unique_ptr<bench::web::Server> server;
 
     Bench() {
+        // The modules in this process, not a gauge host's: their coverage guides the fuzzing, and
+        // they stay loaded as said above.
+        ::setenv("BENCH_IN_PROCESS", "1", 1);
         bench::web::LiveSetup setup;
         setup.scenario = bench::scenario::builtInScenario();
         setup.scenario.durationS = std::min(setup.scenario.durationS, kFlightS);
@@ -194,6 +199,7 @@ void checkExchange(const bench::web::Server::Exchange& e) {
     const std::string about = what + " answered " + std::to_string(a.status);
     fuzz::expect(a.status >= 200 && a.status <= 599, about + ": not a status");
     fuzz::expect(a.status < 500, about + ": " + a.body.substr(0, 300));
+    fuzz::expect(header(a, "cross-origin-resource-policy") == "same-origin", about + " that another site's page may embed");
     const bool head = e.method == "HEAD" || (e.method.empty() && a.body.empty());  // a HEAD that could not be read
     if (!head) fuzz::expect(header(a, "content-length") == std::to_string(a.body.size()), about + ": Content-Length is not the body's");
     if (head) fuzz::expect(a.body.empty(), about + ": a body for HEAD");

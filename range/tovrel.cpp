@@ -1,11 +1,12 @@
 // "Tovrel": the ground distance, in nautical miles, still to fly before the aircraft reaches the
 // altitude selected on the autopilot at its present vertical speed and ground speed.
 #include <cmath>
-#include <cstdio>
 
 #include "contract/panel_services.h"
+#include "contract/text_format.h"
 #include "contract/tokens.h"
 #include "range_constants.h"
+#include "structure.h"
 #include "tovrel_bitmaps.h"
 
 extern GAUGEHDR tovrelGauge;
@@ -24,13 +25,22 @@ static const FAILURE_RECORD rangeTextFailures[] = {
     {.key = FAIL_NONE,                       .action = FAIL_ACTION_NONE,    .reserved = nullptr},
 };
 
-static ELEMENT_STRING rangeText = {
+namespace {
+
+// The layers, declared first so that the frame's next list can name the text above it, and their
+// next lists, in the order of the gauge's layer table.
+TOVREL_LAYER_ROWS(LAYER_RECORD_DECLARATION)
+
+constexpr ELEMENT_HEADER* kLayerRecords[] = {TOVREL_LAYER_ROWS(LAYER_RECORD_HEADER)};
+LayerChain<tovrel_layer::count> chain = chainOf(kLayerRecords);
+
+ELEMENT_STRING rangeText = {
     .header = {
-        .kind       = ELEMENT_KIND_STRING,
+        .kind       = tovrel_layer::kKinds[tovrel_layer::rangeText],
         .bitmapId   = -1,
         .position   = {.x = 9, .y = 7},
         .gauge      = &tovrelGauge,
-        .nextList   = nullptr,
+        .nextList   = nextListOf(chain, tovrel_layer::rangeText),
         .failures   = rangeTextFailures,
         .imageFlags = IMAGE_ERASE | IMAGE_BRIGHT,
     },
@@ -44,40 +54,33 @@ static ELEMENT_STRING rangeText = {
     .charset         = 1,
     .drawTextFlags   = DT_CENTER | DT_VCENTER | DT_SINGLELINE,
     .maxChars        = kRangeTextChars,
-    .updateCallback  = rangeTextCallback,
+    .updateCallback  = hostEntry<rangeTextCallback>,
 };
 
-static ELEMENT_HEADER* rangeFrameNext[] = {&rangeText.header, nullptr};
-
-static ELEMENT_STATIC_IMAGE rangeFrame = {
+ELEMENT_STATIC_IMAGE rangeFrame = {
     .header = {
-        .kind       = ELEMENT_KIND_STATIC_IMAGE,
+        .kind       = tovrel_layer::kKinds[tovrel_layer::rangeFrame],
         .bitmapId   = kRangeFrameBitmap,
         .position   = {.x = 0, .y = 0},
         .gauge      = &tovrelGauge,
-        .nextList   = rangeFrameNext,
+        .nextList   = nextListOf(chain, tovrel_layer::rangeFrame),
         .failures   = nullptr,
         .imageFlags = IMAGE_TRANSPARENT,
     },
 };
 
-static ELEMENT_HEADER* tovrelElements[] = {&rangeFrame.header, nullptr};
+}  // namespace
 
-GAUGEHDR tovrelGauge = {
+static ELEMENT_HEADER* tovrelElements[] = {kLayerRecords[0], nullptr};
+
+GAUGEHDR tovrelGauge = withLifecycleRoutines({
     .headerVersion   = GAUGE_HEADER_VERSION_700,
-    .name            = "Tovrel",
+    .name            = kTovrelGaugeName,
     .elementList     = tovrelElements,
-    .query           = gaugeQuery,
-    .install         = gaugeInstall,
-    .initialize      = gaugeInitialize,
-    .update          = gaugeUpdate,
-    .generate        = gaugeGenerate,
-    .draw            = gaugeDraw,
-    .kill            = gaugeKill,
     .sizeXMm         = 100,
     .mouseRects      = nullptr,
     .serviceCallback = nullptr,
-};
+});
 
 MODULE_LINKAGE Linkage = {
     .moduleId     = MODULE_ID_VALUE,
@@ -89,9 +92,19 @@ MODULE_LINKAGE Linkage = {
     .gaugeList    = {&tovrelGauge, nullptr},
 };
 
+constexpr char kNoRangeText[] = "---.--";
+constexpr int kRangeDecimals = 2;
+constexpr int kRangeWidth = 3;  // "%03.2f"
+
+// The text, cut to the element's character count.
+static void writeText(ELEMENT_STRING* element, const char* text, int length) {
+    if (length > element->maxChars) length = element->maxChars;
+    for (int i = 0; i < length; ++i) element->text[i] = text[i];
+    element->text[length] = '\0';
+}
+
 static double showNoRange(ELEMENT_STRING* element) {
-    if (element->text == nullptr) return 0.0;
-    std::snprintf(element->text, element->maxChars + 1u, "%s", "---.--");
+    writeText(element, kNoRangeText, sizeof kNoRangeText - 1);
     return 0.0;
 }
 
@@ -126,6 +139,9 @@ static double PANEL_STDCALL rangeTextCallback(ELEMENT_STRING* element) {
     } else {
         return showNoRange(element);  // an infinite ground speed times zero: no sensible range
     }
-    std::snprintf(element->text, element->maxChars + 1u, "%03.2f", shownNm);
+    char text[kFormatRoom];
+    const int length = formatFixed(text, shownNm, kRangeDecimals, kRangeWidth);  // 0.00 to 999.99: always
+    if (length < 0) return showNoRange(element);
+    writeText(element, text, length);
     return shownNm;
 }

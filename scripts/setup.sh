@@ -2,7 +2,11 @@
 # Installs what the project needs on a Debian machine: the i386 architecture, the 32-bit multilib
 # compilers, the MinGW-w64 cross compiler, Wine, the i386 libraries the bench uses, and clang with
 # its i386 sanitizer and libFuzzer runtimes for the fuzzing build; chromium, Node.js and the npm
-# packages of the browser tests (Playwright drives Debian's chromium and downloads no browser).
+# packages of the browser tests (Playwright drives Debian's chromium and downloads no browser);
+# qemu-user (qemu-i386, to fly the modules on an emulated Pentium II), icoutils (wrestool, which
+# reads the .gau files' version resources back) and zip for the release; the ffmpeg program, which
+# bench run --video hands its frames to (the program, so the 32-bit bench needs none of FFmpeg's
+# i386 libraries and the multilib compilers stay).
 # Idempotent, and silent when everything is already there.
 set -euo pipefail
 
@@ -15,7 +19,8 @@ packages=(
     libgeographiclib-dev:i386 zlib1g-dev:i386 libgif-dev:i386 libexpat1-dev:i386
     nlohmann-json3-dev
     libcpp-httplib-dev:i386 libbrotli-dev:i386
-    librsvg2-bin python3 valgrind
+    librsvg2-bin python3 valgrind ffmpeg
+    qemu-user icoutils zip unzip
     fonts-dejavu-core
     clang-16 libclang-rt-16-dev
     chromium nodejs

@@ -33,8 +33,11 @@ void usage(std::ostream& out) {
     out << "\nMODULE: a .gau file. Drawing a gauge and flying a scenario are the Linux bench's: it runs the\n"
            ".gau under Wine through its gauge host process.\n";
 #else
-    out << "\nMODULE: a module file, the Linux build's .so (run in this process) or the Windows build's .gau\n"
-           "(run under Wine by gauge_host.exe of the win32 build; BENCH_GAUGE_HOST names another).\n";
+    out << "\nMODULE: a module file, the Linux build's .so (run by the gauge_host beside this bench) or the\n"
+           "Windows build's .gau (run under Wine by gauge_host.exe of the win32 build; BENCH_GAUGE_HOST\n"
+           "names another). Each kind runs in a process of its own, so that a module that crashes, aborts or\n"
+           "hangs is named and fails the command. BENCH_IN_PROCESS=1 loads a .so into the bench's own process\n"
+           "instead, for a profiler, sanitizers over the modules or gdb.\n";
 #endif
     out << "\ninputs for frame" << (render ? " and render" : "") << ":\n" << inputOptionsHelp();
 }
@@ -78,9 +81,15 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     try {
         return command->run(rest, out);
+    } catch (const NothingToShow& e) {
+        err << "bench " << command->name << ": " << e.what() << "\n";
+        return 0;
     } catch (const UsageError& e) {
         err << "bench " << command->name << ": " << e.what() << "\n" << "(bench help " << command->name << " shows its usage)\n";
         return 2;
+    } catch (const CommandExit& e) {
+        err << "bench " << command->name << ": " << e.what() << "\n";
+        return e.exitCode();
     } catch (const std::exception& e) {
         err << "bench " << command->name << ": " << e.what() << "\n";
         return 1;

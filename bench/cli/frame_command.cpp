@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "bench/host/ehsi_controls.h"
+#include "bench/host/module_file.h"
 #include "bench/host/token_kinds.h"
 #include "bench/render/bmp_reader.h"
 #include "commands.h"
@@ -10,11 +11,15 @@
 
 namespace bench {
 
-static void writeKeyEvents(std::ostream& out, const std::vector<KeyEvent>& events) {
-    for (const KeyEvent& event : events) {
-        out << "{\"keyEvent\":" << event.id;
-        if (const KeyEventInfo* k = findKeyEvent(event.id)) out << ",\"name\":" << jsonQuote(std::string(k->name));
-        out << ",\"value\":" << event.value << "}\n";
+static void writeKeyEvents(std::ostream& out, const std::vector<AppliedKeyEvent>& events) {
+    for (const AppliedKeyEvent& a : events) {
+        out << "{\"keyEvent\":" << a.event.id;
+        if (const KeyEventInfo* k = findKeyEvent(a.event.id)) out << ",\"name\":" << jsonQuote(std::string(k->name));
+        out << ",\"value\":" << a.event.value;
+        if (a.token != 0)
+            out << ",\"sets\":{\"token\":" << a.token << ",\"name\":" << jsonQuote(tokenName(a.token))
+                << ",\"value\":" << a.value << "}";
+        out << "}\n";
     }
 }
 
@@ -34,9 +39,9 @@ int frameCommand(const std::vector<std::string>& args, std::ostream& out) {
     Module& module = panel.load(modulePath);
     applyInputs(panel, inputs);
     Gauge& gauge = panel.place(module, inputs.gauge);
-    runInputs(panel, gauge, inputs);
+    const std::vector<AppliedKeyEvent> keyEvents = runInputs(panel, gauge, inputs);
     writeJsonLines(out, gauge.lastFrame());
-    writeKeyEvents(out, panel.keyEvents());
+    writeKeyEvents(out, keyEvents);
     const std::vector<std::string> problems = panel.problems();
     for (const std::string& problem : problems) out << "{\"problem\":" << jsonQuote(problem) << "}\n";
     panel.close();
@@ -57,12 +62,22 @@ int gaugesCommand(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+static std::string gaugeNames(const Module& module) {
+    std::string names;
+    for (const GaugeInfo& g : module.gauges()) names += (names.empty() ? "" : ", ") + g.name;
+    return names;
+}
+
 int areasCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.empty() || args.size() > 2) throw UsageError("name one module file (and optionally a gauge)");
     Panel panel;
     Module& module = panel.load(args[0]);
     const GaugeInfo* gauge = args.size() == 2 ? module.gauge(args[1]) : &module.gauges().front();
-    if (!gauge) throw UsageError(args[0] + " has no gauge named '" + args[1] + "'");
+    if (!gauge) throw UsageError(args[0] + " has no gauge named '" + args[1] + "' (its gauges: " + gaugeNames(module) + ")");
+    if (gauge->areas.empty() || !gauge->hasMouseAreas)
+        throw NothingToShow("gauge " + gauge->name + " declares no mouse areas: nothing on it takes a click, so there is "
+                            "nothing to list" +
+                            (module.gauges().size() > 1 ? " (the module's gauges: " + gaugeNames(module) + ")" : ""));
     for (size_t i = 0; i < gauge->areas.size(); ++i) {
         const MouseArea& r = gauge->areas[i];
         char mask[16];
@@ -87,8 +102,19 @@ int resourcesCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) throw UsageError("name one module file");
     Panel panel;
     Module& module = panel.load(args[0]);
+    const std::vector<int32_t> ids = module.bitmapIds();
+    if (ids.empty()) {
+        if (module.kind() == ModuleKind::WindowsDll)
+            throw std::runtime_error(args[0] + " has no BITMAP resources: nothing to list (a gauge module of this build "
+                                     "carries its bitmaps as resources; is it the build's own?)");
+        const std::filesystem::path folder = module.path().parent_path() / (module.path().stem().string() + ".bitmaps");
+        if (std::error_code error; !std::filesystem::is_directory(folder, error))
+            throw std::runtime_error(missingBitmapFolderText(module.path()));
+        throw std::runtime_error(args[0] + ": " + folder.string() + "/ holds no bitmaps (files named by their hex id, "
+                                 "such as 1010.bmp): nothing to list");
+    }
     int status = 0;
-    for (int32_t id : module.bitmapIds()) {
+    for (int32_t id : ids) {
         const std::vector<uint8_t> bytes = module.bitmapResource(id);
         char hexId[16];
         std::snprintf(hexId, sizeof hexId, "0x%04X", static_cast<unsigned>(id));
@@ -123,7 +149,7 @@ int tokensCommand(const std::vector<std::string>& args, std::ostream& out) {
         return 0;
     }
     char line[256];
-    out << "Tokens the gauges read (--set NUMBER=V or NAME=V; trace column in_NUMBER_COLUMN_unit):\n\n";
+    out << "Tokens the gauges read (--set NUMBER=V or NAME=V; trace column in_NUMBER_NAME_unit):\n\n";
     std::snprintf(line, sizeof line, "%6s  %-31s %-12s %-9s %s\n", "token", "name", "kind", "unit", "meaning");
     out << line;
     for (const TokenInfo& t : tokenTable()) {

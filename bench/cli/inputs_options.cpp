@@ -6,17 +6,46 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "bench/host/token_kinds.h"
 #include "bench/host/ehsi_controls.h"
+#include "bench/host/routine_guard.h"
+#include "bench/sim/key_events.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
 
 namespace bench {
 
 namespace {
+
+constexpr size_t kHelpWidth = 96;   // columns a wrapped help line keeps within
+constexpr size_t kHelpIndent = 24;  // where an option's text starts
+
+// "10", "0.25", "3600": seconds as the help and the messages write them.
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+// The first line, then the controls' names after it, separated by commas and wrapped under the
+// options' text; the last line is left open.
+std::string wrappedList(const std::string& first, const std::vector<ControlClick>& items) {
+    std::string out, line = first;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string item = std::string(items[i].name) + (i + 1 < items.size() ? "," : "");
+        if (line.size() > kHelpIndent && line.size() + 1 + item.size() > kHelpWidth) {
+            out += line + "\n";
+            line = std::string(kHelpIndent, ' ') + item;
+        } else {
+            line += (line.back() == ' ' ? "" : " ") + item;
+        }
+    }
+    return out + line;
+}
 
 const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
     if (i + 1 >= args.size()) throw UsageError("option " + args[i] + " needs a value");
@@ -133,13 +162,18 @@ Click parseClick(const std::string& text) {
 }  // namespace
 
 double parseCallbackTimeout(const std::string& text) {
-    constexpr double kMaxTimeoutS = 3600.0;
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(seconds > 0.0 && seconds <= kMaxTimeoutS)) {
-        throw UsageError("--callback-timeout takes seconds, more than 0 and at most 3600, not '" + text + "'");
+    if (text.empty() || *end != '\0' || !(seconds > 0.0 && seconds <= kMaxRoutineTimeoutS)) {
+        throw UsageError("--callback-timeout takes seconds, more than 0 and at most " + secondsText(kMaxRoutineTimeoutS) +
+                         ", not '" + text + "'");
     }
     return seconds;
+}
+
+std::string callbackTimeoutHelp() {
+    return "  --callback-timeout S  stop a module routine that runs longer than S seconds (default " +
+           secondsText(kDefaultRoutineTimeoutS) + ", or BENCH_CALL_TIMEOUT_S)\n";
 }
 
 bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInputs& inputs) {
@@ -217,10 +251,44 @@ namespace {
 
 // The passes and clicks of the options on one gauge, for either kind of host; a click by control
 // name goes to the centre of the box the gauge declares for that control's area.
+// The variable the simulator keeps each target of the key events in.
+int32_t tokenOf(sim::KeyEventTarget target) {
+    switch (target) {
+    case sim::KeyEventTarget::Nav1Course: return VOR1_OBI;
+    case sim::KeyEventTarget::Nav2Course: return VOR2_OBI;
+    case sim::KeyEventTarget::HeadingBug: return AUTOPILOT_HEADING_LOCK_DIR;
+    case sim::KeyEventTarget::None: break;
+    }
+    return 0;
+}
+
+// Applies the key events sent since `from` to the variables, as the simulator does.
+void applyKeyEvents(VariableStore& variables, const std::vector<KeyEvent>& sent, size_t from,
+                    std::vector<AppliedKeyEvent>& applied) {
+    for (size_t i = from; i < sent.size(); ++i) {
+        AppliedKeyEvent a{.event = sent[i]};
+        sim::KeyEventTargets targets{.nav1CourseDeg = variables.number(VOR1_OBI), .nav2CourseDeg = variables.number(VOR2_OBI),
+                                     .headingBugDeg = variables.number(AUTOPILOT_HEADING_LOCK_DIR)};
+        if (sim::applyKeyEvent(sent[i].id, sent[i].value, targets)) {
+            a.token = tokenOf(sim::keyEventTarget(sent[i].id));
+            a.value = a.token == VOR1_OBI   ? targets.nav1CourseDeg
+                      : a.token == VOR2_OBI ? targets.nav2CourseDeg
+                                            : targets.headingBugDeg;
+            variables.setFloat(a.token, a.value);
+        }
+        applied.push_back(a);
+    }
+}
+
+// The passes and clicks of the options on one gauge, for either kind of host; a click by control
+// name goes to the centre of the box the gauge declares for that control's area.
 template <typename Host, typename GaugeOf>
-void runInputsOn(Host& host, GaugeOf& gauge, const GaugeInfo& info, ManualInputs& inputs) {
+std::vector<AppliedKeyEvent> runInputsOn(Host& host, GaugeOf& gauge, const GaugeInfo& info, ManualInputs& inputs) {
+    std::vector<AppliedKeyEvent> applied;
+    const auto takeKeyEvents = [&] { applyKeyEvents(host.variables(), host.keyEvents(), applied.size(), applied); };
     auto onePass = [&] {
         host.pass(gauge);
+        takeKeyEvents();
         if (inputs.ticksPerPass != 0.0) {
             host.variables().setFloat(TICK18, host.variables().number(TICK18) + inputs.ticksPerPass);
         }
@@ -240,14 +308,21 @@ void runInputsOn(Host& host, GaugeOf& gauge, const GaugeInfo& info, ManualInputs
             click.bits = control->bits;
         }
         host.click(gauge, click.x, click.y, click.bits);
-        for (int r = 0; r < click.repeats; ++r) host.click(gauge, click.x, click.y, click.bits | MOUSE_DOWN_REPEAT);
+        takeKeyEvents();
+        for (int r = 0; r < click.repeats; ++r) {
+            host.click(gauge, click.x, click.y, click.bits | MOUSE_DOWN_REPEAT);
+            takeKeyEvents();
+        }
         onePass();
     }
+    return applied;
 }
 
 }  // namespace
 
-void runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) { runInputsOn(host, gauge, gauge.info(), inputs); }
+std::vector<AppliedKeyEvent> runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) {
+    return runInputsOn(host, gauge, gauge.info(), inputs);
+}
 
 void applyInputs(PanelHost& host, ManualInputs& inputs) {
     for (const auto& [token, value] : inputs.tokens) {
@@ -261,8 +336,8 @@ void applyInputs(PanelHost& host, ManualInputs& inputs) {
     if (inputs.fsGps) host.registerBlock(kFsGpsBlockName, inputs.fsGps.get());
 }
 
-void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs) {
-    runInputsOn(host, gauge, describeGauge(*gauge.descriptor()), inputs);
+std::vector<AppliedKeyEvent> runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs) {
+    return runInputsOn(host, gauge, describeGauge(*gauge.descriptor()), inputs);
 }
 
 std::string inputOptionsHelp() {
@@ -274,12 +349,13 @@ std::string inputOptionsHelp() {
            "                        xtk, tofrom, name\n"
            "  --fsgps K=V,...       register the simulator GPS block: format, valid\n"
            "  --click X,Y[,B[,N]]   click at a face point, B left|right|bits, N repeats while held\n"
-           "  --click NAME[,N]      click a bezel control by name: NAV, BRG, SYNC, SHFT, A-B, VUE,\n"
-           "                        course-left, course-right, heading-left, heading-right\n"
+           + wrappedList("  --click NAME[,N]      click a bezel control by name: ", controls()) +
+           "; the key events\n"
+           "                        a click sends are applied (the course or heading bug stepped) before the next pass\n"
            "  --passes N            update passes before the clicks (default 1)\n"
            "  --ticks-per-pass T    add T to TICK18 after every pass\n"
-           "  --gauge NAME          the gauge of the module (default: its first)\n"
-           "  --callback-timeout S  stop a module routine that runs longer than S seconds (default 10, or BENCH_CALL_TIMEOUT_S)\n";
+           "  --gauge NAME          the gauge of the module (default: its first)\n" +
+           callbackTimeoutHelp();
 }
 
 }  // namespace bench

@@ -43,16 +43,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A command that did what was asked but has nothing to show: it says so, and exits 0.
+class NothingToShow : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Takes one option at args[i] (and its value); returns false when the option is not one of these.
 bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInputs& inputs);
 // Sets tokens, blocks and failures on the panel.
 void applyInputs(Panel& panel, ManualInputs& inputs);
+// A key event the gauge sent, and what the simulator made of it: the variable it changed and its
+// value after (token 0 for an event the simulator does nothing with).
+struct AppliedKeyEvent {
+    KeyEvent event;
+    int32_t token = 0;
+    double value = 0.0;
+};
+
 // Runs the passes and clicks on a placed gauge: the passes, then each click followed by a pass.
-void runInputs(Panel& panel, Gauge& gauge, ManualInputs& inputs);
+// The key events the gauge sends are applied to the variables it reads as the simulator applies
+// them in a flight (a course or the heading bug stepped or set), each before the next pass; they
+// are returned in the order sent.
+std::vector<AppliedKeyEvent> runInputs(Panel& panel, Gauge& gauge, ManualInputs& inputs);
 // The same straight on the in-process host (tests of the .so modules).
 void applyInputs(PanelHost& host, ManualInputs& inputs);
-void runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs);
+std::vector<AppliedKeyEvent> runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs);
 
 std::string inputOptionsHelp();
+// The help line of --callback-timeout, with the default limit.
+std::string callbackTimeoutHelp();
 
 }  // namespace bench

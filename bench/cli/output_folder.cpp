@@ -86,14 +86,20 @@ std::string prepareOutputFolder(const OutputFolder& folder) {
             throw std::runtime_error(folder.dir.string() + ": cannot remove the file to make the folder: " + ec.message());
         said = "replaced the file " + folder.dir.string() + " by the output folder (--force)";
     }
+    fs::create_directories(folder.dir, ec);
+    if (ec) throw std::runtime_error(folder.dir.string() + ": cannot make the folder: " + ec.message());
+    return said;
+}
+
+std::string removeEarlierRun(const OutputFolder& folder) {
+    std::error_code ec;
+    std::string said;
     size_t removed = 0;
     for (const fs::path& file : folder.earlierRun) {
         fs::remove(file, ec);
         if (ec) throw std::runtime_error(file.string() + ": cannot remove this file of an earlier run: " + ec.message());
         ++removed;
     }
-    fs::create_directories(folder.dir, ec);
-    if (ec) throw std::runtime_error(folder.dir.string() + ": cannot make the folder: " + ec.message());
     if (removed > 0)
         said = "removed " + std::to_string(removed) + " file" + (removed == 1 ? "" : "s") + " of an earlier run from " +
                folder.dir.string() + (folder.others.empty() ? "" : " (kept other files: " + named(folder.others) + ")");

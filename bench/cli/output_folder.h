@@ -1,5 +1,5 @@
 // The folder that `bench run --out` writes into. A run never mixes its files with another run's:
-// the files an earlier run wrote there are removed before the new run writes, and a folder that
+// the files an earlier run wrote there are removed as the new run puts its first file in place, and a folder that
 // holds anything else (or a path that is a file) is refused unless the user forces it.
 #pragma once
 
@@ -25,9 +25,12 @@ struct OutputFolder {
 // folder while pictures are wanted, even with `force`.
 OutputFolder checkOutputFolder(const std::filesystem::path& dir, bool force, bool images);
 
-// Makes the folder and removes the earlier run's files; returns a line saying what was done
-// (empty when there was nothing to do). Throws std::runtime_error naming a file it cannot remove.
+// Makes the folder (in place of the file, when it replaces one); returns a line saying so (empty
+// when there was no file). Throws std::runtime_error naming what it cannot make or remove.
 std::string prepareOutputFolder(const OutputFolder& folder);
+// Removes the earlier run's files; returns a line saying so (empty when there were none).
+// Throws std::runtime_error naming a file it cannot remove.
+std::string removeEarlierRun(const OutputFolder& folder);
 
 // True for a frame picture's name, frame_0001.png.
 bool isFrameFileName(const std::string& name);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "bench/render/renderer.h"
+#include "bench/host/token_kinds.h"
 #include "commands.h"
 #include "inputs_options.h"
 
@@ -73,7 +74,7 @@ int renderCommand(const std::vector<std::string>& args, std::ostream& out) {
     Module& module = panel.load(render.modulePath);
     applyInputs(panel, inputs);
     Gauge& gauge = panel.place(module, inputs.gauge);
-    runInputs(panel, gauge, inputs);
+    const std::vector<AppliedKeyEvent> keyEvents = runInputs(panel, gauge, inputs);
 
     const std::unique_ptr<BitmapSource> bitmaps = bitmapSourceFor(module);
     if (render.widthPx == 0) std::tie(render.widthPx, render.heightPx) = faceSize(gauge.lastFrame(), *bitmaps);
@@ -83,6 +84,11 @@ int renderCommand(const std::vector<std::string>& args, std::ostream& out) {
 
     out << render.output << ": gauge " << gauge.name() << ", face " << render.widthPx << " x " << render.heightPx
         << ", picture " << image.width() << " x " << image.height() << "\n";
+    for (const AppliedKeyEvent& a : keyEvents) {
+        out << "key event " << keyEventText(a.event.id) << ":" << static_cast<int32_t>(a.event.value);
+        if (a.token != 0) out << " -> " << tokenName(a.token) << " = " << a.value;
+        out << "\n";
+    }
     for (const FontChoice& font : notes.fonts) out << "font " << describe(font) << "\n";
     for (const std::string& skipped : notes.skipped) out << "not drawn: " << skipped << "\n";
     const std::vector<std::string> problems = panel.problems();

@@ -3,6 +3,7 @@
 // a plot.
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -18,11 +19,15 @@
 #include <ostream>
 
 #include "bench/files/atomic_file.h"
+#include "bench/render/bitmap_source.h"
 #include "bench/render/drawing_pool.h"
+#include "bench/scenario/flight_picture.h"
 #include "bench/render/gif_writer.h"
 #include "bench/render/panel_picture.h"
 #include "bench/render/time_plot.h"
+#include "bench/render/video_writer.h"
 #include "bench/scenario/json_fields.h"
+#include "bench/scenario/replay.h"
 #include "bench/scenario/timeline.h"
 #include "bench/scenario/trace.h"
 #include "bench/scenario/track_recorder.h"
@@ -31,6 +36,7 @@
 #include "gauges_folder.h"
 #include "inputs_options.h"
 #include "output_folder.h"
+#include "run_stop.h"
 
 namespace bench {
 
@@ -51,8 +57,13 @@ constexpr double kBytesPerPixel = 4.0;
 constexpr double kPicturesPerWorker = 2.0;  // the one being drawn and its scaled copy
 constexpr int kPlotWidthPx = 1400;
 constexpr int kPlotHeightPx = 900;
-constexpr double kGifScale = 0.75;
-constexpr int kGifFrameDelayCs = 20;  // hundredths of a second between animation frames
+constexpr double kDefaultGifScale = 0.75;
+constexpr int kDefaultGifFramesPerSecond = 5;
+constexpr int kMaxGifFramesPerSecond = 50;  // a GIF counts its delays in hundredths of a second
+constexpr double kCentisecondsPerSecond = 100.0;
+constexpr int kDefaultVideoFramesPerSecond = static_cast<int>(kTicksPerSecond);  // the panel's own rate
+constexpr double kMinPictureScale = 0.05;
+constexpr double kMaxPictureScale = 2.0;
 constexpr double kProgressAfterS = 1.0;
 constexpr int kProgressBarWidth = 40;
 constexpr long kMaxJobs = 256;
@@ -70,6 +81,21 @@ struct RunArgs {
     std::optional<fs::path> track;        // replay this instead of flying the autopilot
     std::optional<fs::path> recordTrack;  // write the flown track here (GPX)
     std::optional<double> callbackTimeoutS;
+    std::optional<double> durationS;      // instead of the scenario's or the track's
+    std::optional<fs::path> video;
+    int videoFramesPerSecond = kDefaultVideoFramesPerSecond;
+    double videoScale = 1.0;
+    int gifFramesPerSecond = kDefaultGifFramesPerSecond;
+    double gifScale = kDefaultGifScale;
+};
+
+// The moving pictures of a run: the animation's rate and size, and the video's.
+struct MovingPictures {
+    int gifFramesPerSecond = kDefaultGifFramesPerSecond;
+    double gifScale = kDefaultGifScale;
+    std::unique_ptr<VideoWriter> video;
+    int videoFramesPerSecond = kDefaultVideoFramesPerSecond;
+    double videoScale = 1.0;
 };
 
 double seconds(const std::string& option, const std::string& text) {
@@ -77,6 +103,38 @@ double seconds(const std::string& option, const std::string& text) {
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(v) || v < kMinEveryS || v > kMaxDurationS)
         throw UsageError(option + " takes seconds of simulated time (0.05 or more, rounded to ticks of 1/18 s), not '" + text + "'");
+    return v;
+}
+
+// Seconds, or "m:ss" / "h:mm:ss", as a scenario's duration is written.
+double duration(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    const nlohmann::json value = !text.empty() && *end == '\0' ? nlohmann::json(number) : nlohmann::json(text);
+    const std::string source = option;
+    double v = 0.0;
+    try {
+        v = Field(value, "", source).seconds(kMaxDurationS);
+    } catch (const ScenarioError&) {
+        v = -1.0;
+    }
+    if (!(v > 0.0)) throw UsageError(option + " takes how long the flight lasts: seconds, m:ss or h:mm:ss, more than 0 and at most 24:00:00, not '" + text + "'");
+    return v;
+}
+
+int wholeIn(const std::string& option, const std::string& text, int low, int high, const std::string& what) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < low || n > high)
+        throw UsageError(option + " takes " + what + ", " + std::to_string(low) + " to " + std::to_string(high) + ", not '" + text + "'");
+    return static_cast<int>(n);
+}
+
+double pictureScale(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= kMinPictureScale && v <= kMaxPictureScale))
+        throw UsageError(option + " takes the size against the panel's pictures, 0.05 to 2, not '" + text + "'");
     return v;
 }
 
@@ -113,10 +171,20 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
             if (extension != ".gpx") throw UsageError("--record-track writes GPX: give a file name ending in .gpx");
         }
         else if (a == "--callback-timeout") r.callbackTimeoutS = parseCallbackTimeout(value());
+        else if (a == "--duration") r.durationS = duration(a, value());
+        else if (a == "--video") {
+            r.video = value();
+            if (!videoCodecFor(*r.video)) throw UsageError("--video writes .webm (VP9) or .mp4 (H.264): give a file name ending in one of them");
+        }
+        else if (a == "--video-fps") r.videoFramesPerSecond = wholeIn(a, value(), 1, VideoWriter::kMaxFramesPerSecond, "frames a second");
+        else if (a == "--video-scale") r.videoScale = pictureScale(a, value());
+        else if (a == "--gif-fps") r.gifFramesPerSecond = wholeIn(a, value(), 1, kMaxGifFramesPerSecond, "frames a second");
+        else if (a == "--gif-scale") r.gifScale = pictureScale(a, value());
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (r.scenario) throw UsageError("one scenario only, not also '" + a + "'");
         else r.scenario = a;
     }
+    if (r.video && !r.images) throw UsageError("--video draws the panel's pictures: it does not go with --no-images");
     return r;
 }
 
@@ -125,19 +193,21 @@ class ProgressBar {
 public:
     ProgressBar() : start_(std::chrono::steady_clock::now()), terminal_(isatty(STDERR_FILENO) != 0) {}
     ~ProgressBar() { finish(); }
-    void operator()(double share) {
+    void operator()(double share, const std::string& detail = {}) {
         if (!terminal_) return;
         const double elapsedS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         if (elapsedS < kProgressAfterS) return;
         const int filled = static_cast<int>(std::clamp(share, 0.0, 1.0) * kProgressBarWidth);
-        std::fprintf(stderr, "\r[%s%s] %3d%%  %.0f s", std::string(filled, '#').c_str(),
-                     std::string(kProgressBarWidth - filled, ' ').c_str(), static_cast<int>(share * 100.0), elapsedS);
+        std::fprintf(stderr, "\r[%s%s] %3d%%  %.0f s%s%s", std::string(filled, '#').c_str(),
+                     std::string(kProgressBarWidth - filled, ' ').c_str(), static_cast<int>(share * 100.0), elapsedS,
+                     detail.empty() ? "" : "  ", detail.c_str());
+        width_ = std::max(width_, kProgressBarWidth + 20 + static_cast<int>(detail.size()));
         std::fflush(stderr);
         shown_ = true;
     }
     void finish() {
         if (!shown_) return;
-        std::fprintf(stderr, "\r%*s\r", kProgressBarWidth + 20, "");
+        std::fprintf(stderr, "\r%*s\r", width_, "");
         std::fflush(stderr);
         shown_ = false;
     }
@@ -146,27 +216,8 @@ private:
     std::chrono::steady_clock::time_point start_;
     bool terminal_;
     bool shown_ = false;
+    int width_ = kProgressBarWidth + 20;
 };
-
-// What the panel shows under its gauges: windows with their titles and backgrounds, and the
-// placeholders of other makers' gauges. The background pictures are kept in `backgrounds`.
-PanelBackdrop panelBackdrop(const Flight& flight, std::vector<std::unique_ptr<Image>>& backgrounds) {
-    PanelBackdrop backdrop;
-    for (const PanelWindowArea& w : flight.windows()) {
-        const Image* background = nullptr;
-        if (w.background) {
-            backgrounds.push_back(std::make_unique<Image>(imageFromRgb(w.background->width, w.background->height, w.background->pixels)));
-            background = backgrounds.back().get();
-        }
-        backdrop.windows.push_back(PanelWindowPicture{.x = w.panelX, .y = w.panelY, .widthPx = w.widthPx, .heightPx = w.heightPx,
-                                                      .titleHeightPx = w.titleHeightPx, .title = w.title,
-                                                      .hiddenAtStart = w.hiddenAtStart, .background = background});
-    }
-    for (const PlaceholderGauge& p : flight.placeholders())
-        backdrop.placeholders.push_back(
-            PanelPlaceholderPicture{.x = p.panelX, .y = p.panelY, .widthPx = p.widthPx, .heightPx = p.heightPx, .label = p.name});
-    return backdrop;
-}
 
 // The number of workers that may draw pictures of the panel at once.
 unsigned drawingWorkers(unsigned asked, int pictureWidthPx, int pictureHeightPx) {
@@ -187,35 +238,50 @@ double sheetTileScale(int pictureWidthPx, int pictureHeightPx) {
 // the files are the same whatever the number of workers.
 class Pictures : public FlightObserver {
 public:
-    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers)
-        : outDir_(outDir),
+    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers, MovingPictures moving,
+             EarlierRun& earlier)
+        : earlier_(earlier),
+          outDir_(outDir),
           everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))),
           pictureWidthPx_(flight.pictureWidthPx()),
           pictureHeightPx_(flight.pictureHeightPx()),
           pictureScale_(flight.pictureScale()),
           tileScale_(sheetTileScale(pictureWidthPx_, pictureHeightPx_)),
+          gifScale_(moving.gifScale),
+          videoFramesPerSecond_(moving.videoFramesPerSecond),
+          videoScale_(moving.videoScale),
+          picture_(flight, [this](const PanelGauge& g) {
+              const std::string key = g.instance->module().path().string();
+              if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
+              return sources_.at(key).get();
+          }),
           pool_(drawingWorkers(workers, pictureWidthPx_, pictureHeightPx_)) {
-        for (const PanelGauge& g : flight.gauges()) {
-            const std::string key = g.instance->module().path().string();
-            if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
-            boxes_.push_back(PanelItem{.frame = nullptr, .bitmaps = sources_.at(key).get(),
-                                       .x = g.panelX, .y = g.panelY, .widthPx = g.widthPx, .heightPx = g.heightPx,
-                                       .faceWidthPx = g.faceWidthPx, .faceHeightPx = g.faceHeightPx});
-        }
-        backdrop_ = panelBackdrop(flight, backgrounds_);
         fs::create_directories(outDir_ / "frames");
-        gif_ = std::make_unique<GifWriter>(outDir_ / "animation.gif", kGifFrameDelayCs);
+        gif_ = std::make_unique<GifWriter>(
+            outDir_ / "animation.gif", static_cast<int>(std::lround(kCentisecondsPerSecond / moving.gifFramesPerSecond)));
+        video_ = std::move(moving.video);
     }
 
+    // A frame every so often, and the video's frames: one picture drawn serves both.
     void ticked(Flight& flight) override {
-        if (flight.ticks() % everyTicks_ != 0) return;
-        const size_t number = ++frames_;
-        pool_.submit([this, number, moment = snapshot(flight)] {
-            const Image panel = draw(moment);
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%04zu.png", number);
-            panel.writePng(outDir_ / "frames" / name);
-            animationFrame(number, scaled(panel, kGifScale));
+        const bool frame = flight.ticks() % everyTicks_ == 0;
+        size_t videoFrames = 0;
+        while (video_ && videoFrameTick(videoFramesDue_ + videoFrames) == flight.ticks()) ++videoFrames;
+        if (!frame && videoFrames == 0) return;
+        const size_t number = frame ? ++frames_ : 0;
+        const size_t firstVideoFrame = videoFramesDue_;
+        videoFramesDue_ += videoFrames;
+        pool_.submit([this, number, firstVideoFrame, videoFrames, moment = snapshot(flight)] {
+            Image panel = draw(moment);
+            earlier_.remove();
+            if (number > 0) {
+                char name[32];
+                std::snprintf(name, sizeof name, "frame_%04zu.png", number);
+                panel.writePng(outDir_ / "frames" / name);
+                animationFrame(number, scaled(panel, gifScale_));
+            }
+            if (videoFrames > 0)
+                videoFrame(firstVideoFrame, videoFrames, videoScale_ == 1.0 ? std::move(panel) : scaled(panel, videoScale_));
         });
     }
 
@@ -246,31 +312,43 @@ public:
         pool_.submit([this, plot] { plot().writePng(outDir_ / "plot.png"); });
         drain();
         gif_->finish();
+        if (video_) video_->finish();
     }
 
     size_t frames() const { return frames_; }
+    // The video's frames of a flight of `ticks` ticks after its first, and those written so far.
+    size_t videoFramesOf(uint64_t ticks) const {
+        return static_cast<size_t>(std::floor((static_cast<double>(ticks) + 1e-6) * videoFramesPerSecond_ / kTicksPerSecond)) + 1;
+    }
+    size_t videoFramesWritten() const { return videoFramesWritten_; }
+    const VideoWriter* video() const { return video_.get(); }
     size_t tiles() const { return tiles_.size(); }
     unsigned workers() const { return pool_.workers(); }
 
 private:
-    using Moment = std::vector<Frame>;  // each gauge's display model, in the panel's order
+    using Moment = FlightPicture::Moment;  // each gauge's display model, in the panel's order
 
     struct Tile {
         std::unique_ptr<Image> picture;
         std::string caption;
     };
 
-    Moment snapshot(const Flight& flight) const {
-        Moment moment;
-        moment.reserve(flight.gauges().size());
-        for (const PanelGauge& g : flight.gauges()) moment.push_back(g.instance->lastFrame());
-        return moment;
-    }
+    static Moment snapshot(const Flight& flight) { return FlightPicture::snapshot(flight); }
 
-    Image draw(const Moment& moment) const {
-        std::vector<PanelItem> items = boxes_;
-        for (size_t i = 0; i < items.size(); ++i) items[i].frame = &moment[i];
-        return renderPanelScaled(pictureWidthPx_, pictureHeightPx_, pictureScale_, items, backdrop_);
+    Image draw(const Moment& moment) const { return picture_.draw(moment, pictureWidthPx_, pictureHeightPx_, pictureScale_); }
+
+    // The tick that video frame `k` shows: the first at or after its moment.
+    uint64_t videoFrameTick(size_t k) const { return tickOf(static_cast<double>(k) / videoFramesPerSecond_); }
+
+    // The video's frames go in by number too; a picture may stand for several frames in a row.
+    void videoFrame(size_t first, size_t count, Image picture) {
+        std::lock_guard lock(videoMutex_);
+        waitingVideoFrames_.emplace(first, std::make_pair(count, std::move(picture)));
+        for (auto next = waitingVideoFrames_.begin(); next != waitingVideoFrames_.end() && next->first == videoFramesWritten_;
+             next = waitingVideoFrames_.erase(next)) {
+            for (size_t i = 0; i < next->second.first; ++i) video_->add(next->second.second);
+            videoFramesWritten_ += next->second.first;
+        }
     }
 
     // The animation's frames go in by number, whichever worker has them first.
@@ -284,19 +362,26 @@ private:
         }
     }
 
+    EarlierRun& earlier_;
     fs::path outDir_;
     uint64_t everyTicks_;
     int pictureWidthPx_, pictureHeightPx_;
     double pictureScale_;  // below 1 for a panel larger than a picture holds
     double tileScale_;
+    double gifScale_;
+    int videoFramesPerSecond_;
+    double videoScale_;
     std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
-    std::vector<PanelItem> boxes_;  // each gauge's place on the panel and its bitmaps
-    std::vector<std::unique_ptr<Image>> backgrounds_;
-    PanelBackdrop backdrop_;
+    FlightPicture picture_;  // after the bitmaps it points at
     std::unique_ptr<GifWriter> gif_;
     std::mutex gifMutex_;
     std::map<size_t, Image> waitingGifFrames_;
     size_t gifFramesAdded_ = 0;
+    std::unique_ptr<VideoWriter> video_;
+    std::mutex videoMutex_;
+    std::map<size_t, std::pair<size_t, Image>> waitingVideoFrames_;  // first frame: how many, the picture
+    size_t videoFramesDue_ = 0;               // the next video frame the flight hands over
+    std::atomic<size_t> videoFramesWritten_ = 0;
     std::vector<std::unique_ptr<Tile>> tiles_;
     size_t frames_ = 0;
     DrawingPool pool_;  // last: its workers stop before anything they use goes
@@ -338,46 +423,101 @@ Image plot(const Scenario& s, const TraceWriter& trace) {
 
 int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) {
     const RunArgs a = parseArgs(args);
-    Scenario s = a.scenario ? readScenario(*a.scenario) : builtInScenario();
-    if (a.track) replayTrack(s, std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)));
+    // A track alone is a flight of its own; beside a scenario it moves that scenario's aircraft.
+    std::vector<std::string> replayLines, replayWarnings;
+    Scenario s;
+    if (a.track && !a.scenario) {
+        s = trackScenario(std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)), replayLines, a.durationS);
+    } else {
+        s = a.scenario ? readScenario(*a.scenario) : builtInScenario();
+        if (a.track)
+            if (std::string note = replayInstead(s, std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track))); !note.empty())
+                replayLines.push_back(std::move(note));
+    }
+    if (a.durationS) s.durationS = *a.durationS;
+    if (auto shorter = shortFlightWarning(s, a.durationS ? "--duration" : "the scenario's duration")) replayWarnings.push_back(*shorter);
     const PanelConfig panel = a.panel    ? readPanelConfig(*a.panel)
                               : s.panel  ? readPanelConfig(*s.panel)
                                          : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
     const fs::path outDir = a.out.value_or(fs::path("out") / s.name);
     const OutputFolder folder = checkOutputFolder(outDir, a.force, a.images);
+    std::unique_ptr<VideoWriter> video;
+    if (a.video) {
+        (void)ffmpegProgram();
+        const fs::path videoFolder = a.video->parent_path().empty() ? fs::path(".") : a.video->parent_path();
+        if (!fs::is_directory(videoFolder) && videoFolder.lexically_normal() != outDir.lexically_normal())
+            throw UsageError("--video " + a.video->string() + ": the folder " + videoFolder.string() + " is not there");
+        video = std::make_unique<VideoWriter>(*a.video, a.videoFramesPerSecond);
+    }
 
     const std::unique_ptr<Flight> flying =
-        makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s, PanelOptions{.gaugeHost = {}, .callTimeoutS = a.callbackTimeoutS});
+        makeFlight(panel, a.gauges.value_or(defaultGaugesDir()), s, PanelOptions{.gaugeHost = {}, .callTimeoutS = a.callbackTimeoutS, .inProcess = {}});
     Flight& flight = *flying;
+    for (const std::string& line : replayLines) out << "replay: " << line << "\n";
+    for (const std::string& warning : replayWarnings) out << "warning: " << warning << "\n";
     for (const std::string& warning : flight.warnings()) out << "warning: " << warning << "\n";
     if (const std::string note = skippedLinesNote(flight.world().navData()); !note.empty()) out << "warning: " << note << "\n";
     for (const std::string& note : trackNotes(s, flight.world().navData())) out << "track: " << note << "\n";
-    // Everything is in place to fly: only now is the folder cleared of an earlier run.
-    if (const std::string cleared = prepareOutputFolder(folder); !cleared.empty()) out << cleared << "\n";
+    if (a.images) {
+        try {
+            for (const PanelGauge& g : flight.gauges()) checkFaceBitmaps(g.instance->module());
+        } catch (const std::exception& e) {
+            throw std::runtime_error("the panel cannot be drawn from the start (0:00), so nothing was flown: " +
+                                     std::string(e.what()) + " (--no-images flies without pictures)");
+        }
+    }
+    // Everything is in place to fly: only now is the folder made; an earlier run's files in it go
+    // when the first file of this one is put in place.
+    if (const std::string made = prepareOutputFolder(folder); !made.empty()) out << made << "\n";
+    EarlierRun earlier(folder);
+    StopOnSignal stop;
     AtomicFile traceFile(outDir / "trace.csv");
     TraceWriter trace(traceFile.stream(), a.traceEveryS);
     std::unique_ptr<Pictures> pictures;
     if (a.images)
         pictures = std::make_unique<Pictures>(flight, outDir, a.frameEveryS.value_or(s.frameEveryS.value_or(kDefaultFrameEveryS)),
-                                              a.jobs);
+                                              a.jobs,
+                                              MovingPictures{.gifFramesPerSecond = a.gifFramesPerSecond, .gifScale = a.gifScale,
+                                                             .video = std::move(video), .videoFramesPerSecond = a.videoFramesPerSecond,
+                                                             .videoScale = a.videoScale},
+                                              earlier);
     Observers observers;
     observers.add(&trace);
     observers.add(pictures.get());
     TrackRecorder recorder;
     if (a.recordTrack) observers.add(&recorder);
+    observers.add(&stop);
 
     const auto wallStart = std::chrono::steady_clock::now();
     try {
         ProgressBar bar;
-        fly(flight, s, observers, [&bar](double share) { bar(share); });
+        const size_t videoFrames = pictures && pictures->video() ? pictures->videoFramesOf(tickOf(s.durationS)) : 0;
+        fly(flight, s, observers, [&bar, &pictures, videoFrames](double share) {
+            bar(share, videoFrames > 0 ? "video frame " + std::to_string(pictures->videoFramesWritten()) + " of " +
+                                             std::to_string(videoFrames)
+                                       : std::string());
+        });
         if (pictures) pictures->drain();
+        if (stop.signal() != 0) stop.ticked(flight);
     } catch (const std::exception& e) {
         // What was flown is kept: the trace's rows so far, complete, in place of any earlier trace.
-        if (trace.rows() > 0) traceFile.commit();
-        throw std::runtime_error("the run failed at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS) +
-                                 ": " + e.what() + "\n  the trace of what was flown: " + traceFile.target().string() +
-                                 " (" + std::to_string(trace.rows()) + " rows)");
+        // With none, nothing of the earlier run's is touched.
+        const bool kept = trace.rows() > 0;
+        if (kept) {
+            earlier.remove();
+            traceFile.commit();
+        }
+        const std::string where = " at " + clockText(flight.timeSeconds()) + " of " + clockText(s.durationS);
+        const std::string what = !kept               ? "nothing was flown, no trace written" +
+                                                           std::string(earlier.any() && !earlier.removed() ? "; the earlier run's files are left as they were" : "")
+                                                     : "the trace of what was flown: " + traceFile.target().string() + " (" +
+                                                           std::to_string(trace.rows()) + " rows)";
+        // A module's host stopped by the same Ctrl-C fails the flight: that is the signal's stop too.
+        if (stop.signal() != 0) throw StoppedBySignal(stop.signal(), "stopped by " + stop.name() + where + "\n  " + what);
+        throw std::runtime_error("the run failed" + where + ": " + e.what() + "\n  " + what);
     }
+    earlier.remove();
+    if (const std::string removed = earlier.said(); !removed.empty()) out << removed << "\n";
     traceFile.commit();
     if (pictures)
         pictures->finish(flight, s.name + (s.description.empty() ? "" : ": " + s.description), [&s, &trace] { return plot(s, trace); });
@@ -399,6 +539,9 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
         out << "  frames         " << (outDir / "frames").string() << "/frame_0001.png .. (" << pictures->frames()
             << ")\n";
         out << "  animation      " << (outDir / "animation.gif").string() << "\n";
+        if (const VideoWriter* video = pictures->video())
+            out << "  video          " << video->file().string() << " (" << video->frames() << " frames, " << a.videoFramesPerSecond
+                << " a second)\n";
     }
     const std::vector<std::string> problems = flight.host().problems();
     for (const std::string& problem : problems) out << "  problem: " << problem << "\n";

@@ -3,9 +3,13 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 
+#include "bench/files/input_file.h"
 #include "bench/web/server.h"
 #include "commands.h"
 #include "gauges_folder.h"
@@ -24,6 +28,8 @@ struct ServeArgs {
     std::optional<fs::path> scenario;
     std::optional<fs::path> panel;
     std::optional<fs::path> gauges;
+    std::optional<fs::path> track;
+    std::optional<fs::path> recordTrack;
     int port = 0;
     bool paused = false;
 };
@@ -39,6 +45,13 @@ ServeArgs parseArgs(const std::vector<std::string>& args) {
         if (a == "--panel") r.panel = value();
         else if (a == "--gauges") r.gauges = value();
         else if (a == "--paused") r.paused = true;
+        else if (a == "--track") r.track = value();
+        else if (a == "--record-track") {
+            r.recordTrack = value();
+            std::string extension = r.recordTrack->extension().string();
+            for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (extension != ".gpx") throw UsageError("--record-track writes GPX: give a file name ending in .gpx");
+        }
         else if (a == "--port") {
             const std::string& text = value();
             char* end = nullptr;
@@ -53,17 +66,30 @@ ServeArgs parseArgs(const std::vector<std::string>& args) {
     return r;
 }
 
+// The text of a file that has just been read as a scenario.
+std::string fileText(const fs::path& file) { return readInputFile(file, kScenarioFile); }
+
 }  // namespace
 
 int serveCommand(const std::vector<std::string>& args, std::ostream& out) {
     const ServeArgs a = parseArgs(args);
     web::LiveSetup setup;
     setup.scenario = a.scenario ? readScenario(*a.scenario) : builtInScenario();
+    setup.scenarioText = a.scenario ? fileText(*a.scenario) : builtInScenarioText();
+    if (a.track) {
+        replayTrack(setup.scenario, std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)));
+        setup.trackFile = fs::absolute(*a.track);
+    }
+    if (a.panel) setup.panelFile = fs::absolute(*a.panel);
+    setup.recordTrack = a.recordTrack;
     setup.panel = a.panel             ? readPanelConfig(*a.panel)
                   : setup.scenario.panel ? readPanelConfig(*setup.scenario.panel)
                                          : parsePanelConfig(builtInPanelConfigText(), "(built-in) panel.cfg");
     setup.gaugesDir = a.gauges.value_or(defaultGaugesDir());
     setup.paused = a.paused;
+    // The bench flies copies of the modules: a folder without them is named here, as given, rather
+    // than as the copy. (A .so without its bitmaps folder is told on the page, naming the user's file.)
+    checkGaugesFolder(setup.panel, setup.gaugesDir);
 
     // The signals are taken by this thread alone (sigwait below): every thread started from here
     // on inherits the mask.
@@ -85,6 +111,7 @@ int serveCommand(const std::vector<std::string>& args, std::ostream& out) {
     sigwait(&stopSignals, &received);
     server.stop();
     bench.stop();
+    if (const auto points = bench.writeRecordedTrack()) out << "track " << a.recordTrack->string() << " (" << *points << " points)" << std::endl;
     return 0;
 }
 

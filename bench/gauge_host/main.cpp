@@ -1,29 +1,55 @@
-// gauge_host.exe: hosts .gau modules for the Linux bench. Run under Wine with pipes on its
-// standard input and output, it loads the modules with the bench's own panel host (LoadLibrary,
-// the service table, the passes, the mouse dispatch), answers the requests of
-// gauge_host_protocol.h and reads the modules' bitmaps with the Windows resource functions.
+// The gauge host: hosts gauge modules for the Linux bench in a process of their own, one program
+// for both builds: gauge_host.exe (win32 preset, run under Wine) for the .gau modules, gauge_host
+// (linux32 preset) for the .so modules. With pipes on its standard input and output, it loads the
+// modules with the bench's own panel host (the loader, the service table, the passes, the mouse
+// dispatch), answers the requests of gauge_host_protocol.h and reads the modules' bitmaps.
 //
-// A call into a module that crashes is caught by the process's last exception filter, one that
-// does not return within the call timeout by a watchdog thread; either reports a Fault naming
-// the module, gauge, element or service being called, and the process ends.
+// The panel host's routine guard catches a call into a module that crashes, lets an exception
+// out or does not return within the call timeout, as it does in the bench's own process; the
+// child then reports a Fault with the call's facts (module, gauge, element, mouse area, routine,
+// service) and ends. What the guard cannot take is reported the same way by a last resort: a
+// crash on a thread the module started (a signal handler, or the unhandled-exception filter), and
+// a call that could not be stopped (a module that blocks every signal and spins) by a watchdog
+// thread of the child. The bench kills a child that cannot even do that.
 #include "bench/host/gauge_host_protocol.h"
 #include "bench/host/module_file.h"
 #include "bench/host/panel_host.h"
+#include "bench/host/routine_guard.h"
 
+#if defined(_WIN32)
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <io.h>
+#if defined(__SANITIZE_ADDRESS__)
+// Built with AddressSanitizer (the sanitizer preset): a module's fault that the sanitizer finds
+// first, such as a free of memory it does not own, ends the host by abort as the C library would,
+// so the bench names it with the same words as in the plain build.
+extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
+#endif
 
 namespace {
 
@@ -32,24 +58,256 @@ using namespace bench::gauge_host;
 
 constexpr int kExitCrashed = 3;
 constexpr int kExitHung = 4;
-constexpr DWORD kWatchdogPollMs = 50;
+constexpr unsigned kWatchdogPollMs = 50;
+// The last resort for a call the guard could not stop waits this long past the call timeout;
+// the bench waits longer still before it kills the child.
+constexpr double kLastResortGraceS = 2.0;
 constexpr size_t kLengthBytes = 4;
+constexpr size_t kReadChunkBytes = 64 * 1024;
+constexpr int kWriteLockTries = 1000;
+
+// ---- the platform ------------------------------------------------------------------------------
+
+#if defined(_WIN32)
 
 HANDLE protocolIn = INVALID_HANDLE_VALUE;
 HANDLE protocolOut = INVALID_HANDLE_VALUE;
-CRITICAL_SECTION writeLock;
+
+std::string nativePath(const std::string& unixPath);
+
+SharedRegion* shared = nullptr;  // --shared-memory-file PATH: the bench's channels
+uint32_t seenBatches = 0, sentBatches = 0;
+bool lastViaShared = false;        // the request being answered came through the channel
+constexpr unsigned kSpinBeforeSleepUs = 1000;
+constexpr int kSleepMs = 1;        // one sleep on the channel before a look at the pipe
+
+// The process's Unix parent (getppid through the kernel's i386 entry: Wine has no call for it).
+long unixParent() {
+    long parent;
+    asm volatile("int $0x80" : "=a"(parent) : "a"(64) : "memory");
+    return parent;
+}
+const long firstParent = unixParent();
+
+void takeSharedFile(const std::string& unixPath) {
+    const HANDLE file = CreateFileA(nativePath(unixPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, sizeof(SharedRegion), nullptr);
+    CloseHandle(file);
+    if (!mapping) return;
+    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedRegion));
+    CloseHandle(mapping);
+    shared = static_cast<SharedRegion*>(view);
+}
+
+// The next bytes from the bench: a batch placed in the channel, or what the pipe has.
+bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
+    for (bool first = true; shared; first = false) {
+        if (awaitBatch(shared->toChild, seenBatches, first ? kSpinBeforeSleepUs : 0, first ? 0 : kSleepMs)) {
+            const uint32_t bytes = std::min<uint32_t>(shared->toChild.bytes, kChannelBytes);
+            if (buffer.size() < bytes) buffer.resize(bytes);
+            std::memcpy(buffer.data(), shared->toChild.data, bytes);
+            got = bytes;
+            lastViaShared = true;
+            if (bytes > 0) return true;
+            continue;
+        }
+        // Wine's handle for the pipe may not answer a peek: then the bench's going is seen in
+        // the process's parent becoming another.
+        DWORD waiting = 0;
+        if (PeekNamedPipe(protocolIn, nullptr, 0, nullptr, &waiting, nullptr)) {
+            if (waiting > 0) break;
+        } else if (unixParent() != firstParent) {
+            return false;
+        }
+    }
+    DWORD n = 0;
+    if (!ReadFile(protocolIn, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) || n == 0) return false;
+    got = n;
+    lastViaShared = false;
+    return true;
+}
+
+bool sendShared(const std::vector<uint8_t>& bytes) {
+    if (!shared || !lastViaShared || bytes.size() > kChannelBytes) return false;
+    postBatch(shared->toBench, sentBatches, bytes.data(), bytes.size());
+    return true;
+}
+
+void takeSharedMemory(int) {}
+
+bool writeBytes(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(protocolOut, data, static_cast<DWORD>(size), &written, nullptr) || written == 0) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+[[noreturn]] void endProcess(int code) {
+    FlushFileBuffers(protocolOut);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    ExitProcess(static_cast<UINT>(code));
+}
+
+uint64_t nowMs() { return GetTickCount64(); }
+void sleepMs(unsigned ms) { Sleep(ms); }
+
+DWORD WINAPI threadStart(void* body) {
+    reinterpret_cast<void (*)()>(body)();
+    return 0;
+}
+
+void startThread(void (*body)()) { CreateThread(nullptr, 0, threadStart, reinterpret_cast<void*>(body), 0, nullptr); }
+
+// The protocol keeps standard input and output for itself; whatever else writes to standard
+// output (a module, the runtime) goes to standard error instead.
+void takeStandardStreams() {
+    HANDLE self = GetCurrentProcess();
+    DuplicateHandle(self, GetStdHandle(STD_INPUT_HANDLE), self, &protocolIn, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(self, GetStdHandle(STD_OUTPUT_HANDLE), self, &protocolOut, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+    _dup2(_fileno(stderr), _fileno(stdout));
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
+// The module file's own name for itself (under Wine, a unix path as a DOS path).
+std::string nativePath(const std::string& unixPath) {
+    using ToDos = LPWSTR(CDECL*)(LPCSTR);
+    static const auto toDos = reinterpret_cast<ToDos>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    if (!toDos || unixPath.empty() || unixPath[0] != '/') return unixPath;
+    LPWSTR wide = toDos(unixPath.c_str());
+    if (!wide) return unixPath;
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string dos(bytes > 0 ? bytes - 1 : 0, '\0');
+    if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, wide, -1, dos.data(), bytes, nullptr, nullptr);
+    HeapFree(GetProcessHeap(), 0, wide);
+    return dos;
+}
+
+#else
+
+int protocolIn = -1;
+int protocolOut = -1;
+
+// The next request of a flight comes within microseconds of a reply: the child looks for it this
+// long before it sleeps, so that an exchange per tick costs no wake-up of a sleeping process.
+constexpr unsigned kSpinBeforeSleepUs = 1000;
+
+
+SharedRegion* shared = nullptr;  // --shared-memory FD: the bench's channels
+uint32_t seenBatches = 0, sentBatches = 0;
+bool lastViaShared = false;        // the request being answered came through the channel
+constexpr int kSleepMs = 5;  // one sleep on the channel before a look at the pipe
+
+void takeSharedMemory(int fd) {
+    void* mapped = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped != MAP_FAILED) shared = static_cast<SharedRegion*>(mapped);
+}
+
+// The next bytes from the bench: a batch placed in the channel, or what the pipe has.
+bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
+    for (bool first = true;; first = false) {
+        if (shared && awaitBatch(shared->toChild, seenBatches, first ? kSpinBeforeSleepUs : 0, kSleepMs)) {
+            const uint32_t bytes = std::min<uint32_t>(shared->toChild.bytes, kChannelBytes);
+            if (buffer.size() < bytes) buffer.resize(bytes);
+            std::memcpy(buffer.data(), shared->toChild.data, bytes);
+            got = bytes;
+            lastViaShared = true;
+            if (bytes > 0) return true;
+            continue;
+        }
+        // Looked at without the pipe's lock, which the bench's write takes.
+        pollfd p{protocolIn, POLLIN, 0};
+        if (poll(&p, 1, shared ? 0 : -1) <= 0) continue;
+        const ssize_t n = ::read(protocolIn, buffer.data(), buffer.size());
+        if (n > 0) {
+            got = static_cast<size_t>(n);
+            lastViaShared = false;
+            return true;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return false;
+    }
+}
+
+void takeSharedFile(const std::string&) {}  // the Linux gauge host takes a descriptor
+
+// A reply to a request that came through the channel goes back through the other, if it fits.
+bool sendShared(const std::vector<uint8_t>& bytes) {
+    if (!shared || !lastViaShared || bytes.size() > kChannelBytes) return false;
+    postBatch(shared->toBench, sentBatches, bytes.data(), bytes.size());
+    return true;
+}
+
+bool writeBytes(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(protocolOut, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+[[noreturn]] void endProcess(int code) { _exit(code); }
+
+uint64_t nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+void sleepMs(unsigned ms) { usleep(ms * 1000u); }
+
+void startThread(void (*body)()) {
+    pthread_t thread;
+    // Every signal blocked on it: the module's signals are not this thread's to take.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_create(&thread, nullptr, [](void* f) -> void* { reinterpret_cast<void (*)()>(f)(); return nullptr; },
+                   reinterpret_cast<void*>(body));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_detach(thread);
+}
+
+void takeStandardStreams() {
+    protocolIn = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    fcntl(protocolIn, F_SETFL, fcntl(protocolIn, F_GETFL) | O_NONBLOCK);
+    protocolOut = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing >= 0) dup2(nothing, STDIN_FILENO);
+    // A write to a bench that has gone fails rather than ending the child unreported.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+std::string nativePath(const std::string& path) { return path; }
+
+#endif
+
+// ---- the state ---------------------------------------------------------------------------------
+
 PanelHost* host = nullptr;
 double callTimeoutS = kDefaultRoutineTimeoutS;  // --call-timeout S
-volatile LONG busy = 0;            // 1 while a request runs
-volatile LONGLONG busySinceMs = 0;
+std::atomic<int> busy{0};            // 1 while a request runs
+std::atomic<uint64_t> busySinceMs{0};
+std::atomic<bool> writing{false};    // one message at a time on the pipe
 
 struct LoadedModule {
     ModuleFile* file;
-    std::string dosPath;  // as the module file names itself
-    std::string given;    // as the bench named it
+    std::string nativePath;  // as the module file names itself
+    std::string given;       // as the bench named it
 };
 std::vector<LoadedModule> modules;
 std::vector<GaugeInstance*> gauges;
+std::vector<Frame> framesSent;  // by gauge: the last frame the bench has of it
 size_t problemsSent = 0;
 
 // Named blocks: one buffer per name for the whole run (a module may keep the address), and the
@@ -60,26 +318,16 @@ struct BlockBuffer {
 };
 std::map<std::string, std::unique_ptr<BlockBuffer>> blocks;
 
-bool writeAll(const std::vector<uint8_t>& bytes) {
-    size_t at = 0;
-    while (at < bytes.size()) {
-        DWORD written = 0;
-        if (!WriteFile(protocolOut, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &written, nullptr) || written == 0)
-            return false;
-        at += written;
-    }
-    return true;
-}
-
 bool send(Writer& w) {
-    EnterCriticalSection(&writeLock);
-    const bool ok = writeAll(w.message());
-    LeaveCriticalSection(&writeLock);
+    bool expected = false;
+    while (!writing.compare_exchange_weak(expected, true)) expected = false;
+    const std::vector<uint8_t>& bytes = w.message();
+    const bool ok = sendShared(bytes) || writeBytes(bytes.data(), bytes.size());
+    writing.store(false);
     return ok;
 }
 
 // Requests come in bursts (a State and a Pass at every tick): one read takes what is there.
-constexpr size_t kReadChunkBytes = 64 * 1024;
 std::vector<uint8_t> inBuffer(kReadChunkBytes);
 size_t inStart = 0, inEnd = 0;
 
@@ -87,8 +335,8 @@ bool readExactly(uint8_t* into, size_t size) {
     size_t at = 0;
     while (at < size) {
         if (inStart == inEnd) {
-            DWORD got = 0;
-            if (!ReadFile(protocolIn, inBuffer.data(), static_cast<DWORD>(inBuffer.size()), &got, nullptr) || got == 0) return false;
+            size_t got = 0;
+            if (!readSome(inBuffer, got)) return false;
             inStart = 0;
             inEnd = got;
         }
@@ -107,127 +355,117 @@ int32_t moduleNumber(const ModuleFile* file) {
     return -1;
 }
 
-Fault faultHere(const std::string& what) {
-    const CallSite site = host ? host->calling() : CallSite{};
+// A call's facts as the protocol sends them.
+Fault faultOf(const ModuleCall& call, const std::string& what) {
     Fault f;
     f.what = what;
-    f.module = moduleNumber(site.module);
-    if (site.gauge && site.gauge->name) f.gauge = site.gauge->name;
-    f.element = site.element;
-    f.area = site.area;
-    if (site.routine) f.routine = site.routine;
-    if (site.service) f.service = site.service;
+    f.module = host ? moduleNumber(host->moduleOf(call)) : -1;
+    if (call.gauge && call.gauge->name) f.gauge = call.gauge->name;
+    f.element = call.element;
+    f.area = call.area;
+    if (call.routine) f.routine = call.routine;
+    if (call.service) f.service = call.service;
     return f;
 }
 
-// Writes the fault (once) and ends the process.
+// Writes the fault and ends the process. From another thread than the one that holds the pipe
+// (a crash while a reply is being written), it waits a moment for the pipe, then writes anyway.
 [[noreturn]] void reportAndEnd(const Fault& fault, int exitCode) {
     Writer w(static_cast<uint8_t>(Reply::Fault));
-    writeFault(w, fault);
-    writeAll(w.message());
-    FlushFileBuffers(protocolOut);
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
-    ExitProcess(static_cast<UINT>(exitCode));
+    w(fault);
+    bool expected = false;
+    for (int i = 0; i < kWriteLockTries && !writing.compare_exchange_weak(expected, true); ++i) {
+        expected = false;
+        sleepMs(1);
+    }
+    const std::vector<uint8_t>& bytes = w.message();
+    writeBytes(bytes.data(), bytes.size());
+    endProcess(exitCode);
 }
 
-const char* exceptionName(DWORD code) {
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
-        case EXCEPTION_INT_OVERFLOW: return "integer overflow";
-        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-        case EXCEPTION_BREAKPOINT: return "breakpoint";
-        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return "array bounds exceeded";
-        case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return "floating-point division by zero";
-        case EXCEPTION_FLT_INVALID_OPERATION: return "invalid floating-point operation";
-        case EXCEPTION_IN_PAGE_ERROR: return "page error";
-        default: return "exception";
-    }
-}
+// ---- the last resort ---------------------------------------------------------------------------
 
-// "orvane_ehsi.gau+0x1a2b" for an address inside a loaded image.
-std::string whereIs(const void* address) {
-    char text[MAX_PATH + 32];
-    HMODULE image = nullptr;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(address), &image) && image) {
-        char path[MAX_PATH] = {};
-        GetModuleFileNameA(image, path, MAX_PATH);
-        const char* base = std::strrchr(path, '\\');
-        std::snprintf(text, sizeof text, "%s+0x%X", base ? base + 1 : path,
-                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(image)));
-    } else {
-        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
-    }
+std::string timeoutText() {
+    char text[96];
+    std::snprintf(text, sizeof text, "did not return within %g s (it could not be stopped)", callTimeoutS);
     return text;
 }
 
-LONG WINAPI crashed(EXCEPTION_POINTERS* info) {
-    const EXCEPTION_RECORD& e = *info->ExceptionRecord;
-    char text[256];
-    std::snprintf(text, sizeof text, "crashed: exception 0x%08lX (%s) at %s", static_cast<unsigned long>(e.ExceptionCode),
-                  exceptionName(e.ExceptionCode), whereIs(e.ExceptionAddress).c_str());
-    std::string what = text;
-    if (e.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && e.NumberParameters >= 2) {
-        std::snprintf(text, sizeof text, ", %s address 0x%08X", e.ExceptionInformation[0] == 1 ? "writing" : e.ExceptionInformation[0] == 8 ? "executing" : "reading",
-                      static_cast<unsigned>(e.ExceptionInformation[1]));
-        what += text;
-        // Into the guard page after a string element's text: the element wrote past its count.
-        const std::string meaning = host ? host->explainFault(reinterpret_cast<const void*>(e.ExceptionInformation[1])) : "";
-        if (!meaning.empty()) what = meaning;
+// A request that outlasts the call timeout and the grace: the guard could not stop the call.
+void watchdog() {
+    const uint64_t limitMs = static_cast<uint64_t>((callTimeoutS + kLastResortGraceS) * 1000.0);
+    for (;;) {
+        sleepMs(kWatchdogPollMs);
+        if (busy.load() == 0) continue;
+        const uint64_t since = busySinceMs.load();
+        if (nowMs() - since < limitMs) continue;
+        if (busy.load() == 0 || busySinceMs.load() != since) continue;
+        reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, timeoutText()), kExitHung);
     }
-    // The main thread crashed, so it holds no lock unless it crashed while writing.
-    TryEnterCriticalSection(&writeLock);
-    reportAndEnd(faultHere(what), kExitCrashed);
 }
 
-DWORD WINAPI watchdog(void*) {
-    const LONGLONG limitMs = static_cast<LONGLONG>(callTimeoutS * 1000.0);
-    for (;;) {
-        Sleep(kWatchdogPollMs);
-        if (InterlockedCompareExchange(&busy, 0, 0) == 0) continue;
-        const LONGLONG since = InterlockedCompareExchange64(&busySinceMs, 0, 0);
-        if (static_cast<LONGLONG>(GetTickCount64()) - since < limitMs) continue;
-        EnterCriticalSection(&writeLock);
-        if (InterlockedCompareExchange(&busy, 0, 0) == 0 || InterlockedCompareExchange64(&busySinceMs, 0, 0) != since) {
-            LeaveCriticalSection(&writeLock);
-            continue;
-        }
-        char what[96];
-        std::snprintf(what, sizeof what, "did not return within %g s", callTimeoutS);
-        reportAndEnd(faultHere(what), kExitHung);
-    }
+#if defined(_WIN32)
+
+DWORD mainThread = 0;
+
+// A crash the guard did not take: on a thread the module started, or outside a guarded call.
+LONG WINAPI lastResort(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD& e = *info->ExceptionRecord;
+    const bool touched = (e.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || e.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+                         e.NumberParameters >= 2;
+    const void* address = touched ? reinterpret_cast<const void*>(e.ExceptionInformation[1]) : e.ExceptionAddress;
+    std::string what = crashText(e.ExceptionCode, address);
+    if (GetCurrentThreadId() != mainThread) what = "a thread it started " + what;
+    reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, what), kExitCrashed);
 }
+
+void installLastResort() {
+    mainThread = GetCurrentThreadId();
+    SetUnhandledExceptionFilter(lastResort);
+}
+
+#else
+
+pthread_t mainThread;
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// A crash the guard did not take: on a thread the module started, or outside a guarded call.
+void lastResort(int signal, siginfo_t* info, void*) {
+    std::string what = crashText(static_cast<unsigned long>(signal), info ? info->si_addr : nullptr);
+    if (!pthread_equal(pthread_self(), mainThread)) what = "a thread it started " + what;
+    reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, what), kExitCrashed);
+}
+
+// Installed before the panel host's guard, which hands it what it does not take itself.
+void installLastResort() {
+    mainThread = pthread_self();
+    struct sigaction action {};
+    action.sa_sigaction = lastResort;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int s : kCrashSignals) sigaction(s, &action, nullptr);
+}
+
+#endif
+
+// ---- the requests ------------------------------------------------------------------------------
 
 void beginCall() {
-    InterlockedExchange64(&busySinceMs, static_cast<LONGLONG>(GetTickCount64()));
-    InterlockedExchange(&busy, 1);
+    busySinceMs.store(nowMs());
+    busy.store(1);
 }
 
-void endCall() { InterlockedExchange(&busy, 0); }
-
-// The module file's own name for itself (under Wine, a unix path as a DOS path).
-std::string dosPathOf(const std::string& unixPath) {
-    using ToDos = LPWSTR(CDECL*)(LPCSTR);
-    static const auto toDos = reinterpret_cast<ToDos>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-    if (!toDos || unixPath.empty() || unixPath[0] != '/') return unixPath;
-    LPWSTR wide = toDos(unixPath.c_str());
-    if (!wide) return unixPath;
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    std::string dos(bytes > 0 ? bytes - 1 : 0, '\0');
-    if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, wide, -1, dos.data(), bytes, nullptr, nullptr);
-    HeapFree(GetProcessHeap(), 0, wide);
-    return dos;
-}
+void endCall() { busy.store(0); }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    if (from.empty()) return text;
+    if (from.empty() || from == to) return text;
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
     return text;
+}
+
+void sendReply(Writer& w) {
+    endCall();
+    send(w);
 }
 
 void writeEffectsNow(Writer& w) {
@@ -238,14 +476,13 @@ void writeEffectsNow(Writer& w) {
     const std::vector<std::string>& problems = host->problems();
     for (size_t i = problemsSent; i < problems.size(); ++i) effects.problems.push_back(problems[i]);
     problemsSent = problems.size();
-    writeEffects(w, effects);
+    w(effects);
 }
 
 void replyError(const std::string& message) {
     Writer w(static_cast<uint8_t>(Reply::Error));
     w.text(message);
-    endCall();
-    send(w);
+    sendReply(w);
 }
 
 void applyState(Reader& r) {
@@ -284,21 +521,21 @@ void applyState(Reader& r) {
 void load(Reader& r) {
     const std::string path = r.text();
     const std::string given = r.text();
-    const std::string dos = dosPathOf(path);
+    const std::string native = nativePath(path);
     try {
-        ModuleFile& file = host->load(dos);
+        ModuleFile& file = host->load(native);
         modules.push_back(LoadedModule{&file, file.path().string(), given});
         Writer w(static_cast<uint8_t>(Reply::Loaded));
-        w.u32(static_cast<uint32_t>(modules.size() - 1));
-        w.u32(file.linkage()->version);
-        w.u32(static_cast<uint32_t>(file.gauges().size()));
-        for (GAUGEHDR* g : file.gauges()) writeGaugeInfo(w, describeGauge(*g));
+        std::vector<GaugeInfo> declared;
+        for (GAUGEHDR* g : file.gauges()) declared.push_back(describeGauge(*g));
+        w(static_cast<uint32_t>(modules.size() - 1), file.linkage()->version, declared);
         writeEffectsNow(w);
-        endCall();
-        send(w);
+        sendReply(w);
+    } catch (const ModuleFault&) {
+        throw;
     } catch (const std::exception& e) {
-        std::string message = replaceAll(e.what(), dos, given);
-        message = replaceAll(message, std::filesystem::path(dos).string(), given);
+        std::string message = replaceAll(e.what(), native, given);
+        message = replaceAll(message, std::filesystem::path(native).string(), given);
         replyError(message);
     }
 }
@@ -313,30 +550,31 @@ void place(Reader& r) {
     try {
         GaugeInstance& gauge = host->place(*m->file, name);
         gauges.push_back(&gauge);
+        framesSent.emplace_back();
         Writer w(static_cast<uint8_t>(Reply::Placed));
         w.u32(static_cast<uint32_t>(gauges.size() - 1));
         writeEffectsNow(w);
-        endCall();
-        send(w);
+        sendReply(w);
+    } catch (const ModuleFault&) {
+        throw;
     } catch (const std::exception& e) {
-        replyError(replaceAll(e.what(), m->dosPath, m->given));
+        replyError(replaceAll(e.what(), m->nativePath, m->given));
     }
 }
 
 void pass(Reader& r) {
     const uint32_t n = r.u32();
-    std::vector<GaugeInstance*> which;
+    std::vector<uint32_t> which;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t g = r.u32();
         if (g >= gauges.size()) return replyError("no gauge " + std::to_string(g) + " is placed");
-        which.push_back(gauges[g]);
+        which.push_back(g);
     }
     Writer w(static_cast<uint8_t>(Reply::Passed));
     w.u32(n);
-    for (GaugeInstance* g : which) writeFrame(w, host->pass(*g));
+    for (uint32_t g : which) writeFrameChange(w, host->pass(*gauges[g]), framesSent[g]);
     writeEffectsNow(w);
-    endCall();
-    send(w);
+    sendReply(w);
 }
 
 void click(Reader& r) {
@@ -346,22 +584,17 @@ void click(Reader& r) {
     if (g >= gauges.size()) return replyError("no gauge " + std::to_string(g) + " is placed");
     const ClickResult result = host->click(*gauges[g], x, y, bits);
     Writer w(static_cast<uint8_t>(Reply::Clicked));
-    w.i32(result.area);
-    w.i32(result.returned);
+    w(result.area, result.returned);
     writeEffectsNow(w);
-    endCall();
-    send(w);
+    sendReply(w);
 }
 
 void bitmapIds(Reader& r) {
     LoadedModule* m = moduleAt(r.u32());
     if (!m) return replyError("no such module is loaded");
-    const std::vector<int32_t> ids = m->file->bitmapIds();
     Writer w(static_cast<uint8_t>(Reply::BitmapIds));
-    w.u32(static_cast<uint32_t>(ids.size()));
-    for (int32_t id : ids) w.i32(id);
-    endCall();
-    send(w);
+    w(m->file->bitmapIds());
+    sendReply(w);
 }
 
 void bitmap(Reader& r) {
@@ -371,8 +604,14 @@ void bitmap(Reader& r) {
     const std::vector<uint8_t> bytes = m->file->bitmapResource(id);
     Writer w(static_cast<uint8_t>(Reply::Bitmap));
     w.run(bytes.data(), bytes.size());
-    endCall();
-    send(w);
+    sendReply(w);
+}
+
+// The guard stopped a call: its facts go to the bench, and the child ends.
+[[noreturn]] void reportGuarded() {
+    const std::string& what = host->faultWhat();
+    const bool hung = what.rfind("did not return", 0) == 0;
+    reportAndEnd(faultOf(host->faultCall(), what), hung ? kExitHung : kExitCrashed);
 }
 
 }  // namespace
@@ -383,19 +622,12 @@ int main(int argc, char** argv) {
             const double s = std::atof(argv[i + 1]);
             if (s > 0) callTimeoutS = s;
         }
+        if (std::strcmp(argv[i], "--shared-memory") == 0) takeSharedMemory(std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--shared-memory-file") == 0) takeSharedFile(argv[i + 1]);
     }
-    // The protocol keeps standard input and output for itself; whatever else writes to standard
-    // output (a module, the runtime) goes to standard error instead.
-    HANDLE self = GetCurrentProcess();
-    DuplicateHandle(self, GetStdHandle(STD_INPUT_HANDLE), self, &protocolIn, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    DuplicateHandle(self, GetStdHandle(STD_OUTPUT_HANDLE), self, &protocolOut, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
-    _dup2(_fileno(stderr), _fileno(stdout));
-
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    InitializeCriticalSection(&writeLock);
-    SetUnhandledExceptionFilter(crashed);
-    CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
+    takeStandardStreams();
+    installLastResort();
+    startThread(watchdog);
 
     Writer hello(static_cast<uint8_t>(Reply::Hello));
     for (char c : kGreeting) hello.u8(static_cast<uint8_t>(c));
@@ -403,9 +635,7 @@ int main(int argc, char** argv) {
     if (!send(hello)) return 1;
 
     auto panelHost = std::make_unique<PanelHost>();
-    // The filter and the watchdog above report a crash or hang with the service being called, and
-    // end the process: the panel host's own guard would take the fault first.
-    panelHost->setRoutinesGuarded(false);
+    panelHost->setCallbackTimeout(callTimeoutS);
     host = panelHost.get();
     for (;;) {
         uint8_t head[kLengthBytes + 1];
@@ -426,8 +656,7 @@ int main(int argc, char** argv) {
                         applyState(r);
                     } catch (const std::exception& e) {
                         // No reply is due to a State: a garbled one ends the conversation.
-                        reportAndEnd(Fault{.what = std::string("could not read the panel state the bench sent: ") + e.what(),
-                                           .module = -1, .gauge = {}, .element = -1, .area = -1, .routine = {}, .service = {}},
+                        reportAndEnd(faultOf(ModuleCall{}, std::string("could not read the panel state the bench sent: ") + e.what()),
                                      kExitCrashed);
                     }
                     endCall();
@@ -439,16 +668,24 @@ int main(int argc, char** argv) {
                 case Request::BitmapIds: bitmapIds(r); break;
                 case Request::Bitmap: bitmap(r); break;
                 case Request::Quit: {
-                    panelHost.reset();  // kill and deinit routines
+                    try {
+                        panelHost->close();  // kill and deinit routines
+                    } catch (const ModuleFault&) {
+                        reportGuarded();
+                    }
+                    panelHost.reset();
                     host = nullptr;
                     Writer bye(static_cast<uint8_t>(Reply::Bye));
-                    endCall();
-                    send(bye);
+                    sendReply(bye);
+#if defined(_WIN32)
                     FlushFileBuffers(protocolOut);
+#endif
                     return 0;
                 }
                 default: replyError("unknown request " + std::to_string(r.type())); break;
             }
+        } catch (const ModuleFault&) {
+            reportGuarded();
         } catch (const std::exception& e) {
             replyError(e.what());
         }

@@ -8,11 +8,6 @@ namespace bench {
 
 namespace {
 
-// The records of the EHSI's mouse-area array, after the parent over the whole gauge.
-enum EhsiMouseArea {
-    kNavButton = 1, kBrgButton, kSyncButton, kShftButton, kAbButton, kVueButton, kCourseKnob, kHeadingKnob,
-};
-
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -22,19 +17,17 @@ bool sameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// The controls of the gauge's mouse-area table, area by area: a left click, then a right click
+// where the area takes one.
 const std::vector<ControlClick>& controls() {
-    static const std::vector<ControlClick> all = {
-        {"NAV", kNavButton, MOUSE_LEFTSINGLE},
-        {"BRG", kBrgButton, MOUSE_LEFTSINGLE},
-        {"SYNC", kSyncButton, MOUSE_LEFTSINGLE},
-        {"SHFT", kShftButton, MOUSE_LEFTSINGLE},
-        {"A-B", kAbButton, MOUSE_LEFTSINGLE},
-        {"VUE", kVueButton, MOUSE_LEFTSINGLE},
-        {"course-left", kCourseKnob, MOUSE_LEFTSINGLE},
-        {"course-right", kCourseKnob, MOUSE_RIGHTSINGLE},
-        {"heading-left", kHeadingKnob, MOUSE_LEFTSINGLE},
-        {"heading-right", kHeadingKnob, MOUSE_RIGHTSINGLE},
-    };
+    static const std::vector<ControlClick> all = [] {
+        std::vector<ControlClick> list;
+        for (const EhsiAreaControls& a : kEhsiAreaControls) {
+            list.push_back({a.leftClick, a.area, MOUSE_LEFTSINGLE});
+            if (a.rightClick != nullptr) list.push_back({a.rightClick, a.area, MOUSE_RIGHTSINGLE});
+        }
+        return list;
+    }();
     return all;
 }
 
@@ -48,6 +41,32 @@ std::string controlNames() {
     std::string names;
     for (const ControlClick& c : controls()) names += (names.empty() ? "" : ", ") + std::string(c.name);
     return names;
+}
+
+std::string knobName(int area) {
+    for (const EhsiAreaControls& a : kEhsiAreaControls)
+        if (a.area == area && a.knob != nullptr) return a.knob;
+    return {};
+}
+
+std::optional<int> knobArea(std::string_view name) {
+    for (const EhsiAreaControls& a : kEhsiAreaControls)
+        if (a.knob != nullptr && a.knob == name) return a.area;
+    return std::nullopt;
+}
+
+std::string knobNames() {
+    std::string names;
+    for (const EhsiAreaControls& a : kEhsiAreaControls)
+        if (a.knob != nullptr) names += (names.empty() ? "" : ", ") + std::string(a.knob);
+    return names;
+}
+
+std::optional<ControlClick> knobClick(int area, bool right) {
+    for (const EhsiAreaControls& a : kEhsiAreaControls)
+        if (a.area == area && a.knob != nullptr)
+            return ControlClick{right ? a.rightClick : a.leftClick, a.area, right ? MOUSE_RIGHTSINGLE : MOUSE_LEFTSINGLE};
+    return std::nullopt;
 }
 
 std::vector<std::string> controlsAt(const GaugeInfo& gauge, int area) {

@@ -4,36 +4,24 @@
 
 namespace bench {
 
-namespace {
-
-// One name per enumerator, in the same order; the array's size is checked against the enum.
-constexpr const char* kEhsiNames[kEhsiElementCount] = {
-    "bezelBackground", "litBezel", "compassCard", "cdiBar", "coursePointer", "bearingPointer1",
-    "bearingPointer2", "headingBugNeedle", "glideslopeScale", "glideslopePointer", "headingText",
-    "headingBugText", "courseText", "groundSpeedText", "navDistanceText", "bearing1DistanceText",
-    "bearing2DistanceText", "bearing2SourceText", "bearing1SourceText", "bearing2Text", "bearing1Text",
-    "navStationText", "navSourceAnnunciator", "shiftAnnunciator", "markerAnnunciator", "toFromIndicator",
-    "lateralDeviationBar", "autoCourseAnnunciator", "gpsLostAnnunciator", "cdiScaleText", "noSignalCross",
-};
-static_assert(kEhsiNames[kEhsiElementCount - 1] != nullptr, "a name for every EHSI element");
-
-constexpr const char* kTovrelNames[kTovrelElementCount] = {"rangeFrame", "rangeText"};
-static_assert(kTovrelNames[kTovrelElementCount - 1] != nullptr, "a name for every range gauge element");
-
-}  // namespace
-
 const std::vector<std::string>& ehsiElementNames() {
-    static const std::vector<std::string> names(std::begin(kEhsiNames), std::end(kEhsiNames));
+    static const std::vector<std::string> names(std::begin(ehsi_layer::kNames), std::end(ehsi_layer::kNames));
     return names;
 }
 
 const std::vector<std::string>& tovrelElementNames() {
-    static const std::vector<std::string> names(std::begin(kTovrelNames), std::end(kTovrelNames));
+    static const std::vector<std::string> names(std::begin(tovrel_layer::kNames), std::end(tovrel_layer::kNames));
     return names;
 }
 
+const std::vector<std::string>* elementNamesOf(const std::string& gauge) {
+    if (gauge == kEhsiGaugeName) return &ehsiElementNames();
+    if (gauge == kTovrelGaugeName) return &tovrelElementNames();
+    return nullptr;
+}
+
 std::string elementName(const std::string& gauge, int index) {
-    const std::vector<std::string>* names = gauge == "ehsi" ? &ehsiElementNames() : gauge == "Tovrel" ? &tovrelElementNames() : nullptr;
+    const std::vector<std::string>* names = elementNamesOf(gauge);
     if (names == nullptr || index < 0 || static_cast<size_t>(index) >= names->size()) return {};
     return (*names)[static_cast<size_t>(index)];
 }

@@ -47,6 +47,7 @@ struct ElementFrame {
 
     // The bitmap this element shows now, or -1 (icons: bitmapId + imageIndex).
     int32_t shownBitmap() const;
+    bool operator==(const ElementFrame&) const = default;
 };
 
 struct Frame {

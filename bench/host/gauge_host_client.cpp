@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,11 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
-#include "element_names.h"
+#include "routine_guard.h"
 
 extern char** environ;
 
@@ -32,8 +34,17 @@ constexpr double kStartTimeoutS = 180.0;
 // child that cannot even report its hang.
 constexpr double kReplyGraceS = 10.0;
 constexpr double kQuitTimeoutS = 10.0;
+constexpr useconds_t kEndPollUs = 200;  // how often a child that said Bye is looked at until it has ended
 constexpr size_t kLengthBytes = 4;
 constexpr size_t kReadChunkBytes = 64 * 1024;
+// A reply to a pass comes within microseconds: the bench looks for it this long before it sleeps
+// in poll, so that an exchange per tick costs no wake-up of a sleeping thread.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(300);
+constexpr int kSharedMemoryFd = 3;        // the child's descriptor for the shared channels
+// How long the bench looks for a reply in the channel before it sleeps there, and how long one
+// sleep lasts before it looks at the pipe (a Fault, a reply too big, the child gone).
+constexpr unsigned kSpinUs = 500;
+constexpr int kSleepMs = 5;
 
 std::string signalText(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -66,6 +77,13 @@ ssize_t writeWithoutSigpipe(int fd, const uint8_t* data, size_t size) {
     return written;
 }
 
+// Wine's prefix (its Windows folder tree) as Wine finds it: WINEPREFIX, else ~/.wine.
+std::filesystem::path winePrefix() {
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : ".") / ".wine";
+}
+
 std::string environmentEntry(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
     return std::string(name) + "=" + (value ? value : fallback);
@@ -74,11 +92,12 @@ std::string environmentEntry(const char* name, const char* fallback) {
 }  // namespace
 
 GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std::string& wine, double callTimeoutS)
-    : command_(wine + " " + program.string()), callTimeoutS_(callTimeoutS) {
+    : command_(wine.empty() ? program.string() : wine + " " + program.string()), callTimeoutS_(callTimeoutS) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(program, error))
         throw GaugeHostError("no gauge host program at " + program.string() +
-                             " (build the win32 preset: scripts/build.sh win32)");
+                             (wine.empty() ? " (build the linux32 preset: scripts/build.sh linux32)"
+                                           : " (build the win32 preset: scripts/build.sh win32)"));
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) throw GaugeHostError(std::string("cannot make a pipe: ") + std::strerror(errno));
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -90,6 +109,36 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // The Linux gauge host's channels in shared memory, as its descriptor 3.
+    int memory = -1;
+    if (wine.empty()) {
+        const int made = memfd_create("gauge host channels", MFD_CLOEXEC);
+        memory = made >= 0 ? fcntl(made, F_DUPFD_CLOEXEC, kSharedMemoryFd + 1) : -1;
+        if (made >= 0) close(made);
+        void* mapped = MAP_FAILED;
+        if (memory >= 0 && ftruncate(memory, sizeof(SharedRegion)) == 0)
+            mapped = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+        if (mapped != MAP_FAILED) {
+            shared_ = static_cast<SharedRegion*>(mapped);
+            posix_spawn_file_actions_adddup2(&actions, memory, kSharedMemoryFd);
+        }
+    }
+    // The Windows gauge host's, as a file Wine maps as it is (removed once the child has it).
+    std::string sharedFile;
+    if (!wine.empty()) {
+        char path[] = "/dev/shm/bench-gauge-host-XXXXXX";
+        const int file = mkstemp(path);
+        void* mapped = MAP_FAILED;
+        if (file >= 0 && ftruncate(file, sizeof(SharedRegion)) == 0)
+            mapped = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+        if (file >= 0) close(file);
+        if (mapped != MAP_FAILED) {
+            shared_ = static_cast<SharedRegion*>(mapped);
+            sharedFile = path;
+        } else if (file >= 0) {
+            unlink(path);
+        }
+    }
 
     // Wine quiet, and no offer to install .NET or a browser engine when it makes a prefix.
     std::vector<std::string> env;
@@ -102,26 +151,48 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // Wine's first start makes its prefix, silently, for a minute or so: what it is doing is said.
+    if (std::error_code none; !wine.empty() && !std::filesystem::exists(winePrefix(), none))
+        std::fprintf(stderr, "bench: Wine starts for the first time with the prefix %s: it is being made now, which takes a "
+                     "minute or so, once\n", winePrefix().string().c_str());
+
     std::ostringstream timeout;
     timeout << callTimeoutS;
     std::string wineArg = wine, programArg = program.string(), timeoutOption = "--call-timeout", timeoutArg = timeout.str();
-    char* argv[] = {wineArg.data(), programArg.data(), timeoutOption.data(), timeoutArg.data(), nullptr};
-    const int spawned = posix_spawnp(&pid_, wine.c_str(), &actions, nullptr, argv, envp.data());
+    std::string sharedFileOption = "--shared-memory-file";
+    char* wineArgv[] = {wineArg.data(), programArg.data(), timeoutOption.data(), timeoutArg.data(),
+                        shared_ ? sharedFileOption.data() : nullptr, sharedFile.data(), nullptr};
+    std::string sharedOption = "--shared-memory", sharedArg = std::to_string(kSharedMemoryFd);
+    char* directArgv[] = {programArg.data(), timeoutOption.data(), timeoutArg.data(),
+                          shared_ ? sharedOption.data() : nullptr, sharedArg.data(), nullptr};
+    const int spawned = wine.empty() ? posix_spawn(&pid_, programArg.c_str(), &actions, nullptr, directArgv, envp.data())
+                                     : posix_spawnp(&pid_, wine.c_str(), &actions, nullptr, wineArgv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (memory >= 0) close(memory);
     close(in[0]);
     close(out[1]);
     toChild_ = in[1];
     fromChild_ = out[0];
+    fcntl(fromChild_, F_SETFL, fcntl(fromChild_, F_GETFL) | O_NONBLOCK);
     if (spawned != 0) {
         pid_ = -1;
+        if (!sharedFile.empty()) unlink(sharedFile.c_str());
+        if (shared_) munmap(shared_, sizeof(SharedRegion));
+        shared_ = nullptr;
         close(toChild_);
         close(fromChild_);
         toChild_ = fromChild_ = -1;
         throw GaugeHostError("cannot start the gauge host process (" + command_ + "): " + std::strerror(spawned) +
-                             (spawned == ENOENT ? " (is Wine installed? scripts/setup.sh installs it)" : ""));
+                             (spawned == ENOENT && !wine.empty() ? " (is Wine installed? scripts/setup.sh installs it)" : ""));
     }
 
     const std::string doing = "starting the gauge host process (" + command_ + ")";
+    struct RemoveFile {
+        const std::string& path;
+        ~RemoveFile() {
+            if (!path.empty()) unlink(path.c_str());
+        }
+    } removeFile{sharedFile};
     Reader hello = receive(kStartTimeoutS, doing);
     if (hello.type() != static_cast<uint8_t>(Reply::Hello)) fail("the gauge host process did not greet as it should (" + command_ + ")");
     std::string greeting;
@@ -147,6 +218,7 @@ GaugeHostClient::~GaugeHostClient() {
     }
     if (toChild_ >= 0) close(toChild_);
     if (fromChild_ >= 0) close(fromChild_);
+    if (shared_) munmap(shared_, sizeof(SharedRegion));
 }
 
 void GaugeHostClient::stop() {
@@ -155,9 +227,13 @@ void GaugeHostClient::stop() {
     pending_.clear();
     Writer quit(static_cast<uint8_t>(Request::Quit));
     const std::string doing = "the kill and deinit routines";
-    send(quit.message(), doing);
-    Reader reply = receive(kQuitTimeoutS, doing);
-    if (reply.type() == static_cast<uint8_t>(Reply::Fault)) fail(describe(readFault(reply)));
+    Reader reply = shared_ ? exchangeShared(quit.message(), kQuitTimeoutS, doing)
+                           : (send(quit.message(), doing), receive(kQuitTimeoutS, doing));
+    if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
+        Fault fault;
+        reply(fault);
+        fail(describe(fault));
+    }
     int status;
     const auto deadline = Clock::now() + std::chrono::duration<double>(kQuitTimeoutS);
     while (Clock::now() < deadline) {
@@ -166,7 +242,7 @@ void GaugeHostClient::stop() {
             pid_ = -1;
             return;
         }
-        usleep(10000);
+        usleep(kEndPollUs);
     }
 }
 
@@ -219,6 +295,7 @@ void GaugeHostClient::send(const std::vector<uint8_t>& bytes, const std::string&
 Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
     if (!failure_.empty()) throw GaugeHostError(failure_);
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutS);
+    const auto spinUntil = Clock::now() + kSpinBeforeSleep;
     // What the child wrote is read in chunks: a reply's header and payload usually in one.
     auto readExactly = [&](uint8_t* into, size_t size) {
         for (size_t at = 0; at < size;) {
@@ -229,7 +306,23 @@ Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
                 at += n;
                 continue;
             }
-            const double leftS = std::chrono::duration<double>(deadline - Clock::now()).count();
+            if (inBuffer_.empty()) inBuffer_.resize(kReadChunkBytes);
+            const ssize_t n = ::read(fromChild_, inBuffer_.data(), inBuffer_.size());
+            if (n > 0) {
+                inStart_ = 0;
+                inEnd_ = static_cast<size_t>(n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) childEnded(doing);
+            const auto now = Clock::now();
+            if (now < spinUntil) {
+                // Looked at without the pipe's lock, which the child's write takes.
+                pollfd p{fromChild_, POLLIN, 0};
+                while (poll(&p, 1, 0) == 0 && Clock::now() < spinUntil) {
+                }
+                continue;
+            }
+            const double leftS = std::chrono::duration<double>(deadline - now).count();
             if (leftS <= 0) {
                 std::ostringstream s;
                 s << "the gauge host process (" << command_ << ") did not answer within " << timeoutS << " s during " << doing;
@@ -238,13 +331,6 @@ Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
             pollfd p{fromChild_, POLLIN, 0};
             const int ready = poll(&p, 1, static_cast<int>(std::ceil(std::min(leftS, 1.0) * 1000.0)));
             if (ready < 0 && errno != EINTR) fail(std::string("waiting for the gauge host process: ") + std::strerror(errno));
-            if (ready <= 0) continue;
-            if (inBuffer_.empty()) inBuffer_.resize(kReadChunkBytes);
-            const ssize_t n = ::read(fromChild_, inBuffer_.data(), inBuffer_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) childEnded(doing);
-            inStart_ = 0;
-            inEnd_ = static_cast<size_t>(n);
         }
     };
     uint8_t head[kLengthBytes + 1];
@@ -260,18 +346,54 @@ Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
 
 Reader GaugeHostClient::exchange(Writer& request, const std::string& doing) {
     const std::lock_guard lock(mutex_);
-    send(request.message(), doing);
-    Reader reply = receive(callTimeoutS_ + kReplyGraceS, doing);
+    const std::vector<uint8_t>& bytes = request.message();
+    const double timeoutS = callTimeoutS_ + kReplyGraceS;
+    Reader reply = shared_ && pending_.size() + bytes.size() <= kChannelBytes ? exchangeShared(bytes, timeoutS, doing)
+                                                                             : (send(bytes, doing), receive(timeoutS, doing));
     if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
         Fault fault;
         try {
-            fault = readFault(reply);
+            reply(fault);
         } catch (const ProtocolError& e) {
             fail("the gauge host process reported a fault it could not describe during " + doing);
         }
         fail(describe(fault));
     }
     return reply;
+}
+
+// The queued State and the request placed in the child's channel; the reply comes in the bench's,
+// or over the pipe (one too big for the channel, or a Fault).
+Reader GaugeHostClient::exchangeShared(const std::vector<uint8_t>& bytes, double timeoutS, const std::string& doing) {
+    if (!failure_.empty()) throw GaugeHostError(failure_);
+    SharedChannel& out = shared_->toChild;
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    postBatch(out, sentBatches_, pending_.data(), pending_.size());
+    pending_.clear();
+
+    const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutS);
+    SharedChannel& in = shared_->toBench;
+    for (bool first = true;; first = false) {
+        if (awaitBatch(in, seenBatches_, first ? kSpinUs : 0, kSleepMs)) {
+            uint32_t length = 0;
+            if (in.bytes >= kLengthBytes + 1) std::memcpy(&length, in.data, kLengthBytes);
+            if (length < 1 || length + kLengthBytes != in.bytes)
+                fail("the gauge host process (" + command_ + ") placed a message of " + std::to_string(in.bytes) +
+                     " bytes during " + doing + ": it does not speak this protocol");
+            return Reader(in.data[kLengthBytes], std::vector<uint8_t>(in.data + kLengthBytes + 1, in.data + in.bytes));
+        }
+        // A reply too big for the channel, a Fault, or the child gone: the pipe says.
+        pollfd p{fromChild_, POLLIN, 0};
+        if (inStart_ < inEnd_ || poll(&p, 1, 0) > 0) {
+            const double leftS = std::chrono::duration<double>(deadline - Clock::now()).count();
+            return receive(std::max(leftS, 0.001), doing);
+        }
+        if (Clock::now() >= deadline) {
+            std::ostringstream s;
+            s << "the gauge host process (" << command_ << ") did not answer within " << timeoutS << " s during " << doing;
+            fail(s.str());
+        }
+    }
 }
 
 void GaugeHostClient::queueState(const StateUpdate& state) {
@@ -300,18 +422,12 @@ std::string GaugeHostClient::moduleText(uint32_t module) const {
 }
 
 std::string GaugeHostClient::describe(const Fault& f) const {
-    std::string where;
     auto module = modulePaths_.find(static_cast<uint32_t>(f.module));
-    where = module != modulePaths_.end() ? module->second : f.module < 0 ? "the gauge host process" : "a module";
-    if (!f.gauge.empty()) where += ": gauge " + f.gauge;
-    if (f.element >= 0) {
-        const std::string name = elementName(f.gauge, f.element);
-        where += ", element " + std::to_string(f.element) + (name.empty() ? "" : " (" + name + ")");
-    }
-    if (f.area >= 0) where += ", mouse area " + std::to_string(f.area);
-    if (!f.routine.empty()) where += ", " + f.routine;
-    if (!f.service.empty()) where += ", in the service " + f.service;
-    return where + ": " + f.what;
+    const std::string where = module != modulePaths_.end() ? module->second
+                              : !loading_.empty()          ? loading_
+                              : f.module < 0               ? "the gauge host process"
+                                                           : "a module";
+    return faultMessage(where, f.gauge, f.element, f.area, f.routine, f.service, f.what);
 }
 
 GaugeHostClient::Loaded GaugeHostClient::load(const std::filesystem::path& file, Effects& effects) {
@@ -322,16 +438,17 @@ GaugeHostClient::Loaded GaugeHostClient::load(const std::filesystem::path& file,
     Writer w(static_cast<uint8_t>(Request::Load));
     w.text((error ? file : absolute).string());
     w.text(given);
+    loading_ = given;
+    struct Done {
+        std::string& loading;
+        ~Done() { loading.clear(); }
+    } done{loading_};
     Reader r = exchange(w, doing);
     if (r.type() == static_cast<uint8_t>(Reply::Error)) throw ModuleError(r.text());
     if (r.type() != static_cast<uint8_t>(Reply::Loaded)) fail("the gauge host process answered " + doing + " out of turn");
     Loaded loaded;
     try {
-        loaded.module = r.u32();
-        loaded.version = r.u32();
-        const uint32_t gauges = r.u32();
-        for (uint32_t i = 0; i < gauges && i < 1024; ++i) loaded.gauges.push_back(readGaugeInfo(r));
-        effects = readEffects(r);
+        r(loaded.module, loaded.version, loaded.gauges, effects);
     } catch (const ProtocolError& e) {
         fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
     }
@@ -348,8 +465,8 @@ uint32_t GaugeHostClient::place(uint32_t module, const std::string& gaugeName, E
     if (r.type() == static_cast<uint8_t>(Reply::Error)) throw ModuleError(r.text());
     if (r.type() != static_cast<uint8_t>(Reply::Placed)) fail("the gauge host process answered " + doing + " out of turn");
     try {
-        const uint32_t gauge = r.u32();
-        effects = readEffects(r);
+        uint32_t gauge = 0;
+        r(gauge, effects);
         nameGauge(gauge, module, gaugeName);
         return gauge;
     } catch (const ProtocolError& e) {
@@ -368,8 +485,8 @@ void GaugeHostClient::pass(const std::vector<uint32_t>& gauges, const std::vecto
     try {
         const uint32_t n = r.u32();
         if (n != frames.size()) throw ProtocolError("it sent " + std::to_string(n) + " frames");
-        for (Frame* frame : frames) readFrame(r, *frame);
-        effects = readEffects(r);
+        for (Frame* frame : frames) readFrameChange(r, *frame);
+        r(effects);
         r.expectEnd();
     } catch (const ProtocolError& e) {
         fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
@@ -387,9 +504,7 @@ ClickResult GaugeHostClient::click(uint32_t gauge, int32_t x, int32_t y, uint32_
     if (r.type() != static_cast<uint8_t>(Reply::Clicked)) fail("the gauge host process answered " + doing + " out of turn");
     ClickResult result;
     try {
-        result.area = r.i32();
-        result.returned = r.i32();
-        effects = readEffects(r);
+        r(result.area, result.returned, effects);
     } catch (const ProtocolError& e) {
         fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
     }
@@ -404,8 +519,7 @@ std::vector<int32_t> GaugeHostClient::bitmapIds(uint32_t module) {
     if (r.type() != static_cast<uint8_t>(Reply::BitmapIds)) fail("the gauge host process answered " + doing + " out of turn");
     std::vector<int32_t> ids;
     try {
-        const uint32_t n = r.u32();
-        for (uint32_t i = 0; i < n && i < 0x10000; ++i) ids.push_back(r.i32());
+        r(ids);
     } catch (const ProtocolError& e) {
         fail(std::string("the gauge host process garbled its answer to ") + doing + ": " + e.what());
     }

@@ -17,6 +17,8 @@
 #include <link.h>
 #endif
 
+#include "bench/files/input_file.h"
+
 namespace bench {
 
 namespace {
@@ -573,6 +575,13 @@ GAUGEHDR* ModuleFile::gauge(const std::string& name) const {
     return nullptr;
 }
 
+std::string missingBitmapFolderText(const std::filesystem::path& moduleFile) {
+    const std::filesystem::path folder = moduleFile.parent_path() / (moduleFile.stem().string() + ".bitmaps");
+    return moduleFile.string() + ": its bitmaps are not there: looked for the folder " + folder.string() +
+           "/ beside it, which the build writes with the .so. Copy that folder along with the .so, or use the .gau, "
+           "which holds its bitmaps in its resources";
+}
+
 std::filesystem::path ModuleFile::bitmapFolder() const {
     return path_.parent_path() / (path_.stem().string() + ".bitmaps");
 }
@@ -619,12 +628,11 @@ std::vector<uint8_t> ModuleFile::bitmapResource(int32_t id) const {
 #else
     char name[16];
     std::snprintf(name, sizeof name, "%04X.bmp", static_cast<unsigned>(id));
-    std::ifstream in(bitmapFolder() / name, std::ios::binary | std::ios::ate);  // read whole, not byte by byte
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size <= 0) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.seekg(0) || !in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
-    return bytes;
+    const std::filesystem::path file = bitmapFolder() / name;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return {};
+    const std::string bytes = readInputFile(file, kBitmapFile);  // a pipe or one too large is refused, naming it
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 #endif
 }
 

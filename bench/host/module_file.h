@@ -76,4 +76,8 @@ private:
     std::vector<ImageSpan> image_;  // the module's segments (sections) in memory
 };
 
+// What is said of a .so whose <stem>.bitmaps/ folder is not beside it: what is missing, where it
+// was looked for and what to do.
+std::string missingBitmapFolderText(const std::filesystem::path& moduleFile);
+
 }  // namespace bench

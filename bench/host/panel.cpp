@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <fstream>
 #include <iostream>
@@ -22,7 +23,6 @@ namespace bench {
 namespace {
 
 constexpr size_t kMaxBlockText = 4096;  // characters of one text a named block points to
-constexpr double kMaxCallTimeoutS = 3600.0;
 
 }  // namespace
 
@@ -101,17 +101,18 @@ private:
 
 class HostedModule : public Module {
 public:
-    HostedModule(Panel& panel, const std::filesystem::path& file, GaugeHostClient::Loaded loaded)
-        : Module(file, ModuleKind::WindowsDll), panel_(panel), id_(loaded.module) {
+    HostedModule(Panel::HostLink& link, const std::filesystem::path& file, ModuleKind kind, GaugeHostClient::Loaded loaded)
+        : Module(file, kind), link_(link), id_(loaded.module) {
         version_ = loaded.version;
         gauges_ = std::move(loaded.gauges);
     }
-    std::vector<int32_t> bitmapIds() const override { return panel_.gaugeHost().bitmapIds(id_); }
-    std::vector<uint8_t> bitmapResource(int32_t id) const override { return panel_.gaugeHost().bitmap(id_, id); }
+    std::vector<int32_t> bitmapIds() const override { return (*link_).bitmapIds(id_); }
+    std::vector<uint8_t> bitmapResource(int32_t id) const override { return (*link_).bitmap(id_, id); }
     uint32_t id() const { return id_; }
+    Panel::HostLink& link() const { return link_; }
 
 private:
-    Panel& panel_;
+    Panel::HostLink& link_;
     uint32_t id_;
 };
 
@@ -120,6 +121,7 @@ public:
     HostedGauge(HostedModule& module, const GaugeInfo& info, uint32_t id) : Gauge(module, info), id_(id) {}
     uint32_t id() const { return id_; }
     Frame& frame() { return frame_; }
+    Panel::HostLink& link() const { return static_cast<HostedModule&>(module_).link(); }
 
 private:
     uint32_t id_;
@@ -136,10 +138,18 @@ Panel::Panel(PanelOptions options) : options_(std::move(options)) {
     } else if (const char* timeout = std::getenv("BENCH_CALL_TIMEOUT_S"); timeout && *timeout) {
         char* end = nullptr;
         const double seconds = std::strtod(timeout, &end);
-        if (*end != '\0' || !(seconds > 0.0 && seconds <= kMaxCallTimeoutS))
+        if (*end != '\0' || !(seconds > 0.0 && seconds <= kMaxRoutineTimeoutS))
             throw std::invalid_argument("BENCH_CALL_TIMEOUT_S takes seconds, more than 0 and at most " +
-                                        std::to_string(static_cast<int>(kMaxCallTimeoutS)) + ", not '" + timeout + "'");
+                                        std::to_string(static_cast<int>(kMaxRoutineTimeoutS)) + ", not '" + timeout + "'");
         callTimeoutS_ = seconds;
+    }
+    // BENCH_IN_PROCESS=1: the .so modules in this process, unless the options say.
+    if (options_.inProcess) {
+        inProcess_ = *options_.inProcess;
+    } else if (const char* inProcess = std::getenv("BENCH_IN_PROCESS"); inProcess && *inProcess) {
+        const std::string value = inProcess;
+        if (value != "0" && value != "1") throw std::invalid_argument("BENCH_IN_PROCESS takes 1 or 0, not '" + value + "'");
+        inProcess_ = value == "1";
     }
     host_.setKeyEventListener([this](const KeyEvent& e) { keyEvent(e); });
     host_.setCallbackTimeout(callTimeoutS_);
@@ -147,8 +157,9 @@ Panel::Panel(PanelOptions options) : options_(std::move(options)) {
 
 void Panel::setCallTimeout(double seconds) {
 #if !defined(_WIN32)
-    // The gauge host process was told its limit when it started.
-    if (gaugeHost_) throw std::logic_error("the call timeout is set before a .gau is loaded (PanelOptions)");
+    // A gauge host process was told its limit when it started.
+    if (windowsHost_.client || linuxHost_.client)
+        throw std::logic_error("the call timeout is set before a module is loaded (PanelOptions)");
 #endif
     callTimeoutS_ = seconds;
     host_.setCallbackTimeout(seconds);
@@ -159,10 +170,18 @@ void Panel::close() {
     modules_.clear();
     host_.close();
 #if !defined(_WIN32)
-    if (gaugeHost_) {
-        const std::unique_ptr<GaugeHostClient> host = std::move(gaugeHost_);
-        host->stop();
+    // Both processes end; the first that reports a fault is the one the caller hears of.
+    std::exception_ptr first;
+    for (HostLink* link : {&linuxHost_, &windowsHost_}) {
+        if (!link->client) continue;
+        const std::unique_ptr<GaugeHostClient> host = std::move(link->client);
+        try {
+            host->stop();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
     }
+    if (first) std::rethrow_exception(first);
 #endif
 }
 
@@ -170,10 +189,12 @@ Panel::~Panel() {
     gauges_.clear();
     modules_.clear();
 #if !defined(_WIN32)
-    try {
-        gaugeHost_.reset();
-    } catch (const std::exception& e) {
-        std::cerr << "bench: " << e.what() << "\n";
+    for (HostLink* link : {&linuxHost_, &windowsHost_}) {
+        try {
+            link->client.reset();
+        } catch (const std::exception& e) {
+            std::cerr << "bench: " << e.what() << "\n";
+        }
     }
 #endif
 }
@@ -215,11 +236,36 @@ std::filesystem::path findGaugeHost(const PanelOptions& options, const std::file
     return candidates.empty() ? std::filesystem::path(program) : candidates.front();
 }
 
+// The Linux gauge host: beside this bench (build/linux32/bench/), else where the build put it.
+std::filesystem::path findLinuxGaugeHost() {
+    const char* program = "gauge_host";
+    const std::filesystem::path self = selfDirectory();
+    std::error_code ec;
+    if (!self.empty() && std::filesystem::is_regular_file(self / program, ec)) return self / program;
+#if defined(BENCH_LINUX_GAUGE_HOST)
+    return BENCH_LINUX_GAUGE_HOST;
+#else
+    return self / program;
+#endif
+}
+
 }  // namespace
 
-GaugeHostClient& Panel::gaugeHost() {
-    if (!gaugeHost_) throw GaugeHostError("no gauge host process runs for this panel");
-    return *gaugeHost_;
+GaugeHostClient& Panel::HostLink::operator*() const {
+    if (!client) throw GaugeHostError("no gauge host process runs for this panel");
+    return *client;
+}
+
+Panel::HostLink& Panel::startHost(ModuleKind kind, const std::filesystem::path& file) {
+    HostLink& link = kind == ModuleKind::WindowsDll ? windowsHost_ : linuxHost_;
+    if (link.client) return link;
+    if (kind == ModuleKind::WindowsDll) {
+        const char* wine = std::getenv("BENCH_WINE");
+        link.client = std::make_unique<GaugeHostClient>(findGaugeHost(options_, file), wine && *wine ? wine : "wine", callTimeoutS_);
+    } else {
+        link.client = std::make_unique<GaugeHostClient>(findLinuxGaugeHost(), "", callTimeoutS_);
+    }
+    return link;
 }
 
 #endif
@@ -227,21 +273,18 @@ GaugeHostClient& Panel::gaugeHost() {
 Module& Panel::load(const std::filesystem::path& file) {
 #if !defined(_WIN32)
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && moduleKindOf(file) == ModuleKind::WindowsDll) {
+    const ModuleKind kind = std::filesystem::is_regular_file(file, ec) ? moduleKindOf(file) : ModuleKind::SharedObject;
+    if (std::filesystem::is_regular_file(file, ec) && (kind == ModuleKind::WindowsDll || !inProcess_)) {
         // A file the Windows loader must not see is refused here, before Wine starts.
-        if (auto fault = peImageFault(readModuleBytes(file)))
-            throw ModuleError(file.string() + " is not a gauge module: " + *fault);
-        if (!gaugeHost_) {
-            const char* wine = std::getenv("BENCH_WINE");
-            gaugeHost_ = std::make_unique<GaugeHostClient>(findGaugeHost(options_, file), wine && *wine ? wine : "wine",
-                                                           callTimeoutS_);
+        if (kind == ModuleKind::WindowsDll) {
+            if (auto fault = peImageFault(readModuleBytes(file)))
+                throw ModuleError(file.string() + " is not a gauge module: " + *fault);
         }
+        HostLink& link = startHost(kind, file);
         gauge_host::Effects effects;
-        GaugeHostClient::Loaded loaded = gaugeHost_->load(file, effects);
-        for (const KeyEvent& e : effects.keyEvents) keyEvent(e);
-        hostedProblems_.insert(hostedProblems_.end(), effects.problems.begin(), effects.problems.end());
-        hostedLookups_ = effects.lookupCount;
-        modules_.push_back(std::make_unique<HostedModule>(*this, file, std::move(loaded)));
+        GaugeHostClient::Loaded loaded = (*link).load(file, effects);
+        takeEffects(link, effects);
+        modules_.push_back(std::make_unique<HostedModule>(link, file, kind, std::move(loaded)));
         return *modules_.back();
     }
 #endif
@@ -253,13 +296,18 @@ Module& Panel::load(const std::filesystem::path& file) {
 
 Gauge& Panel::place(Module& module, const std::string& gaugeName) {
     const GaugeInfo* info = gaugeName.empty() ? &module.gauges().front() : module.gauge(gaugeName);
-    if (!info) throw ModuleError(module.path().string() + " has no gauge named '" + gaugeName + "'");
+    if (!info) {
+        std::string names;
+        for (const GaugeInfo& g : module.gauges()) names += (names.empty() ? "" : ", ") + g.name;
+        throw ModuleError(module.path().string() + " has no gauge named '" + gaugeName + "' (its gauges: " + names + ")");
+    }
 #if !defined(_WIN32)
     if (auto* hosted = dynamic_cast<HostedModule*>(&module)) {
-        syncHosted();
+        HostLink& link = hosted->link();
+        syncHosted(link);
         gauge_host::Effects effects;
-        const uint32_t id = gaugeHost().place(hosted->id(), info->name, effects);
-        takeEffects(effects);
+        const uint32_t id = (*link).place(hosted->id(), info->name, effects);
+        takeEffects(link, effects);
         gauges_.push_back(std::make_unique<HostedGauge>(*hosted, *info, id));
         return *gauges_.back();
     }
@@ -304,20 +352,22 @@ void Panel::passAll() {
 void Panel::passAll(const std::vector<Gauge*>& gauges) {
     for (size_t i = 0; i < gauges.size();) {
 #if !defined(_WIN32)
-        // Hosted gauges in a row make one request.
+        // Gauges of one gauge host process in a row make one request.
         std::vector<uint32_t> ids;
         std::vector<Frame*> frames;
+        HostLink* link = nullptr;
         for (; i < gauges.size(); ++i) {
             auto* hosted = dynamic_cast<HostedGauge*>(gauges[i]);
-            if (!hosted) break;
+            if (!hosted || (link && &hosted->link() != link)) break;
+            link = &hosted->link();
             ids.push_back(hosted->id());
             frames.push_back(&hosted->frame());
         }
-        if (!ids.empty()) {
-            syncHosted();
+        if (link) {
+            syncHosted(*link);
             gauge_host::Effects effects;
-            gaugeHost().pass(ids, frames, effects);
-            takeEffects(effects);
+            (**link).pass(ids, frames, effects);
+            takeEffects(*link, effects);
             continue;
         }
 #endif
@@ -331,10 +381,11 @@ void Panel::passAll(const std::vector<Gauge*>& gauges) {
 ClickResult Panel::click(Gauge& gauge, int32_t x, int32_t y, uint32_t mouseEvent) {
 #if !defined(_WIN32)
     if (auto* hosted = dynamic_cast<HostedGauge*>(&gauge)) {
-        syncHosted();
+        HostLink& link = hosted->link();
+        syncHosted(link);
         gauge_host::Effects effects;
-        const ClickResult result = gaugeHost().click(hosted->id(), x, y, mouseEvent, effects);
-        takeEffects(effects);
+        const ClickResult result = (*link).click(hosted->id(), x, y, mouseEvent, effects);
+        takeEffects(link, effects);
         return result;
     }
 #endif
@@ -344,7 +395,7 @@ ClickResult Panel::click(Gauge& gauge, int32_t x, int32_t y, uint32_t mouseEvent
     return result;
 }
 
-uint64_t Panel::lookupCount() const { return host_.lookupCount() + hostedLookups_; }
+uint64_t Panel::lookupCount() const { return host_.lookupCount() + windowsHost_.lookups + linuxHost_.lookups; }
 
 std::vector<std::string> Panel::problems() const {
     std::vector<std::string> all = host_.problems();
@@ -354,20 +405,20 @@ std::vector<std::string> Panel::problems() const {
 
 #if !defined(_WIN32)
 
-void Panel::takeEffects(const gauge_host::Effects& effects) {
+void Panel::takeEffects(HostLink& link, const gauge_host::Effects& effects) {
     for (const KeyEvent& e : effects.keyEvents) keyEvent(e);
     hostedProblems_.insert(hostedProblems_.end(), effects.problems.begin(), effects.problems.end());
-    hostedLookups_ = effects.lookupCount;
+    link.lookups = effects.lookupCount;
 }
 
 // What changed since the gauge host process last heard: tokens, blocks, failures.
-void Panel::syncHosted() {
+void Panel::syncHosted(HostLink& link) {
     gauge_host::StateUpdate state;
     const VariableStore& store = host_.variables();
-    store.forEachChangedSince(sentRevision_, [&](int32_t token, const VariableStore::Slot& slot) {
+    store.forEachChangedSince(link.sentRevision, [&](int32_t token, const VariableStore::Slot& slot) {
         state.tokens.emplace_back(token, slot);
     });
-    sentRevision_ = store.revision();
+    link.sentRevision = store.revision();
 
     for (const auto& [name, block] : blocks_) {
         gauge_host::BlockCopy copy;
@@ -384,24 +435,24 @@ void Panel::syncHosted() {
             std::memset(copy.bytes.data() + offset, 0, sizeof text);  // the child's own pointer goes here
             copy.texts.push_back(std::move(t));
         }
-        auto sent = sentBlocks_.find(name);
-        if (sent != sentBlocks_.end() && sent->second.bytes == copy.bytes && sent->second.texts == copy.texts) continue;
+        auto sent = link.sentBlocks.find(name);
+        if (sent != link.sentBlocks.end() && sent->second.bytes == copy.bytes && sent->second.texts == copy.texts) continue;
         state.blocks.push_back(copy);
-        sentBlocks_[name] = std::move(copy);
+        link.sentBlocks[name] = std::move(copy);
     }
-    for (auto it = sentBlocks_.begin(); it != sentBlocks_.end();) {
+    for (auto it = link.sentBlocks.begin(); it != link.sentBlocks.end();) {
         if (blocks_.count(it->first)) {
             ++it;
             continue;
         }
         state.blocks.push_back(gauge_host::BlockCopy{.name = it->first, .registered = false, .bytes = {}, .texts = {}});
-        it = sentBlocks_.erase(it);
+        it = link.sentBlocks.erase(it);
     }
-    if (failures_ != sentFailures_) {
+    if (failures_ != link.sentFailures) {
         state.failures = std::vector<int32_t>(failures_.begin(), failures_.end());
-        sentFailures_ = failures_;
+        link.sentFailures = failures_;
     }
-    gaugeHost().queueState(state);
+    (*link).queueState(state);
 }
 
 #endif

@@ -1,10 +1,13 @@
 // The panel as every bench command sees it: gauge modules loaded from their files, their gauges
 // placed, the simulator's side of the contract (variables, named blocks, failures), the passes and
-// the clicks. The module file decides where a module runs:
-//   - an ELF shared object (.so) is loaded into this process (PanelHost);
-//   - a Windows DLL (.gau) is loaded by the gauge host process, a Windows program of ours run
-//     under Wine, which serves it the same panel contract and answers over a pipe. One such
-//     process serves every .gau of a panel, started with the first and ended with the panel.
+// the clicks. Every module runs in a gauge host process of its own kind, which serves it the same
+// panel contract (the bench's PanelHost) and answers over a pipe, so that a module that crashes,
+// aborts, hangs or corrupts its process is named and takes only that process with it:
+//   - an ELF shared object (.so) in gauge_host of the linux32 build;
+//   - a Windows DLL (.gau) in gauge_host.exe of the win32 build, run under Wine.
+// One process of each kind serves every module of that kind on a panel, started with the first
+// and ended with the panel. With BENCH_IN_PROCESS=1 (or PanelOptions::inProcess) a .so is loaded
+// into this process instead (PanelHost), for the profiler, sanitizers over the modules and gdb.
 // The commands above see the same records either way: the gauges' declarations as data
 // (GaugeInfo), the display model after each pass (Frame), the key events, the lookups and the
 // bitmaps (a .gau's own resources, read by the gauge host through the Windows resource functions).
@@ -95,6 +98,9 @@ struct PanelOptions {
     // How long one routine (a .so's) or call (a .gau's) may take before it is reported as hung;
     // nothing: BENCH_CALL_TIMEOUT_S from the environment, else kDefaultRoutineTimeoutS.
     std::optional<double> callTimeoutS;
+    // A .so loaded into this process rather than its gauge host process; nothing:
+    // BENCH_IN_PROCESS=1 in the environment says so, else no.
+    std::optional<bool> inProcess;
 };
 
 class GaugeHostClient;
@@ -113,11 +119,12 @@ public:
     Panel& operator=(const Panel&) = delete;
 
     // Loads a module file (its init routine runs). Throws ModuleError naming the file and the
-    // fault; GaugeHostError when the gauge host process cannot be started or fails.
+    // fault; GaugeHostError when the gauge host process cannot be started or fails (a module that
+    // faults in its own process: GaugeHostError, with the same words a ModuleFault would have).
     Module& load(const std::filesystem::path& file);
     // How long one routine (a .so's) or call (a .gau's) may take before it is reported as hung;
-    // it wins over BENCH_CALL_TIMEOUT_S. Set before a .gau is loaded (or through PanelOptions):
-    // the gauge host process takes its limit when it starts (std::logic_error after that).
+    // it wins over BENCH_CALL_TIMEOUT_S. Set before a module is loaded into a gauge host process
+    // (or through PanelOptions): it takes its limit when it starts (std::logic_error after that).
     void setCallTimeout(double seconds);
     // Places a gauge of a loaded module (query, install, initialize, generate). An empty name
     // takes the module's first gauge. Throws ModuleError when there is no gauge of that name.
@@ -155,25 +162,32 @@ public:
 
 private:
     friend class HostedModule;
-    GaugeHostClient& gaugeHost();
+    friend class HostedGauge;
+    // A gauge host process and what it has heard and said.
+    struct HostLink {
+        std::unique_ptr<GaugeHostClient> client;
+        uint64_t sentRevision = 0;
+        std::map<std::string, gauge_host::BlockCopy> sentBlocks;
+        std::set<int32_t> sentFailures;
+        uint64_t lookups = 0;
+        GaugeHostClient& operator*() const;
+    };
+    HostLink& startHost(ModuleKind kind, const std::filesystem::path& file);
     void keyEvent(const KeyEvent& event);
-    void syncHosted();
-    void takeEffects(const gauge_host::Effects& effects);
+    void syncHosted(HostLink& link);
+    void takeEffects(HostLink& link, const gauge_host::Effects& effects);
 
     PanelOptions options_;
     double callTimeoutS_ = kDefaultRoutineTimeoutS;
+    bool inProcess_ = false;
     PanelHost host_;
     std::map<std::string, NamedBlock> blocks_;
     std::set<int32_t> failures_;
     std::vector<KeyEvent> keyEvents_;
     std::function<void(const KeyEvent&)> keyListener_;
-    std::unique_ptr<GaugeHostClient> gaugeHost_;
-    // What the gauge host process has heard and said.
-    uint64_t sentRevision_ = 0;
-    std::map<std::string, gauge_host::BlockCopy> sentBlocks_;
-    std::set<int32_t> sentFailures_;
+    HostLink windowsHost_;  // the .gau modules, under Wine
+    HostLink linuxHost_;    // the .so modules
     std::vector<std::string> hostedProblems_;
-    uint64_t hostedLookups_ = 0;
     std::vector<std::unique_ptr<Module>> modules_;
     std::vector<std::unique_ptr<Gauge>> gauges_;
 };

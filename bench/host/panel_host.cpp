@@ -78,20 +78,17 @@ void PanelHost::close() {
     gauges_.clear();
     for (auto& module : modules_) {
         if (guard_.faulted()) break;
-        enter(module.get(), nullptr, "module deinit routine");
         try {
-            guard_.run(RoutineCall{.routine = "deinit routine", .module = module.get()}, [&] { module->linkage()->moduleDeinit(); });
+            call("deinit routine", module.get(), nullptr, [&] { module->linkage()->moduleDeinit(); });
         } catch (const ModuleFault& e) {
             if (fault.empty()) fault = e.what();
         }
     }
-    leave();
+    if (!faultedBefore && !fault.empty()) {
+        // The modules stay mapped until the host goes: the fault's call still points into them.
+        throw ModuleFault(fault);
+    }
     modules_.clear();
-    if (!faultedBefore && !fault.empty()) throw ModuleFault(fault);
-}
-
-void PanelHost::enter(const ModuleFile* module, const GAUGEHDR* gauge, const char* routine, int area) {
-    calling_ = CallSite{.module = module, .gauge = gauge, .element = -1, .area = area, .routine = routine, .service = nullptr};
 }
 
 ModuleFile& PanelHost::load(const std::filesystem::path& file) {
@@ -100,9 +97,7 @@ ModuleFile& PanelHost::load(const std::filesystem::path& file) {
     module->importTable()->panels = &table_;
     modules_.push_back(std::move(module));
     ModuleFile& loaded = *modules_.back();
-    enter(&loaded, nullptr, "module init routine");
-    guard_.run(RoutineCall{.routine = "init routine", .module = &loaded}, [&] { loaded.linkage()->moduleInit(); });
-    leave();
+    call("init routine", &loaded, nullptr, [&] { loaded.linkage()->moduleInit(); });
     return loaded;
 }
 
@@ -115,33 +110,20 @@ std::string PanelHost::explainFault(const void* address) const {
     return "";
 }
 
-std::string PanelHost::describeCall(const RoutineCall& c) const {
-    const ModuleFile* module = c.module;
+const ModuleFile* PanelHost::moduleOf(const ModuleCall& c) const {
+    if (c.module) return c.module;
     for (const auto& m : modules_) {
         for (const GAUGEHDR* g : m->gauges()) {
-            if (!module && g == c.gauge) module = m.get();
+            if (g == c.gauge) return m.get();
         }
     }
-    std::string text = module ? module->path().string() : std::string("a module");
-    if (c.gauge) text += ": gauge " + std::string(c.gauge->name);
-    if (c.element && c.gauge) {
-        const auto links = chains_.find(c.gauge->elementList[0]);
-        int index = -1;
-        if (links != chains_.end()) {
-            for (size_t i = 0; i < links->second.size(); ++i) {
-                if (links->second[i].element == c.element) index = static_cast<int>(i);
-            }
-        }
-        const std::string gauge = c.gauge->name;
-        const std::vector<std::string>* names = gauge == "ehsi" ? &ehsiElementNames() : gauge == "Tovrel" ? &tovrelElementNames() : nullptr;
-        text += ": element " + (index < 0 ? std::string("?") : std::to_string(index));
-        if (names && index >= 0 && static_cast<size_t>(index) < names->size()) text += " (" + (*names)[index] + ")";
-    }
-    if (c.area >= 0) text += ": mouse area " + std::to_string(c.area);
-    text += ": its " + std::string(c.routine);
-    // A service the routine called was running: it faulted on what the routine handed it.
-    if (calling_.service) text += ", in the service " + std::string(calling_.service) + ",";
-    return text;
+    return nullptr;
+}
+
+std::string PanelHost::describeCall(const ModuleCall& c, const std::string& what) const {
+    const ModuleFile* module = moduleOf(c);
+    return faultMessage(module ? module->path().string() : "", c.gauge && c.gauge->name ? c.gauge->name : "", c.element,
+                        c.area, c.routine ? c.routine : "", c.service ? c.service : "", what);
 }
 
 GaugeInstance& PanelHost::place(ModuleFile& module, const std::string& gaugeName) {
@@ -168,17 +150,14 @@ void PanelHost::setFailure(int32_t key, bool inEffect) {
 const Frame& PanelHost::pass(GaugeInstance& gauge) {
     GAUGEHDR* d = gauge.descriptor_;
     runningGauge_ = d;
-    enter(&gauge.module_, d, "update routine");
-    call("update routine", d, [&] { d->update(); });
+    runningModule_ = &gauge.module_;
+    call("update routine", &gauge.module_, d, [&] { d->update(); });
     if (d->serviceCallback) {
-        enter(&gauge.module_, d, "gauge callback (PANEL_SERVICE_PRE_DRAW)");
-        call("gauge callback (PANEL_SERVICE_PRE_DRAW)", d, [&] { d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0); });
+        call("gauge callback (PANEL_SERVICE_PRE_DRAW)", &gauge.module_, d, [&] { d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0); });
     }
     gauge.frame_.gauge = d->name;
     plotting_ = &gauge.frame_;
-    enter(&gauge.module_, d, "draw routine");
-    call("draw routine", d, [&] { d->draw(); });
-    leave();
+    call("draw routine", &gauge.module_, d, [&] { d->draw(); });
     plotting_ = nullptr;
     return gauge.frame_;
 }
@@ -200,10 +179,8 @@ ClickResult PanelHost::click(GaugeInstance& gauge, int32_t x, int32_t y, uint32_
         record.userData = gauge.descriptor_;
         record.rect = &rect;
         result.area = static_cast<int>(i);
-        enter(&gauge.module_, gauge.descriptor_, "mouse handler", static_cast<int>(i));
-        guard_.run(RoutineCall{.routine = "mouse handler", .gauge = gauge.descriptor_, .area = result.area},
+        guard_.run(ModuleCall{.module = &gauge.module_, .gauge = gauge.descriptor_, .area = result.area, .routine = "mouse handler"},
                    [&] { result.returned = rect.handler(&record.relativePoint, mouseEvent); });
-        leave();
         break;
     }
     return result;
@@ -252,25 +229,20 @@ void PanelHost::installElements(ELEMENT_HEADER* root) {
 
 void PanelHost::updateElements(ELEMENT_HEADER* root) {
     const std::vector<ChainLink>& links = chain(root);
-    const char* routine = calling_.routine;
-    for (size_t i = 0; i < links.size(); ++i) {
-        calling_.element = static_cast<int>(i);
-        updateElement(links[i].element, *links[i].state);
-    }
-    calling_.element = -1;
-    calling_.routine = routine;
+    for (size_t i = 0; i < links.size(); ++i) updateElement(links[i].element, static_cast<int>(i), *links[i].state);
 }
 
-void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
+void PanelHost::updateElement(ELEMENT_HEADER* element, int index, ElementState& state) {
     state.lookups = 0;
     current_ = &state;
-    auto axis = [this, element](SimVar& source, auto callback, auto* self, const char* routine) {
+    const auto callOf = [&](const char* routine) {
+        return ModuleCall{.module = runningModule_, .gauge = runningGauge_, .element = index, .routine = routine};
+    };
+    auto axis = [&](SimVar& source, auto callback, auto* self, const char* routine) {
         refresh(source);
         if (callback) {
-            calling_.routine = routine;
             double result = 0.0;
-            guard_.run(RoutineCall{.routine = routine, .gauge = runningGauge_, .element = element},
-                       [&] { result = callback(self); });
+            guard_.run(callOf(routine), [&] { result = callback(self); });
             return result;
         }
         return source.token != 0 ? source.value.number : 0.0;
@@ -286,10 +258,8 @@ void PanelHost::updateElement(ELEMENT_HEADER* element, ElementState& state) {
             for (SimVar& source : e->sources) refresh(source);
             if (state.buffer.empty()) state.buffer.allocate(e->maxChars + 1u);  // a host that installs first never gets here
             e->text = state.buffer.data();
-            calling_.routine = "string callback";
             if (e->updateCallback) {
-                guard_.run(RoutineCall{.routine = "string callback", .gauge = runningGauge_, .element = element},
-                           [&] { state.results[0] = e->updateCallback(e); });
+                guard_.run(callOf("string callback"), [&] { state.results[0] = e->updateCallback(e); });
             }
             break;
         }
@@ -428,13 +398,13 @@ namespace {
 // Marks the service a module is calling for as long as the call lasts.
 class ServiceScope {
 public:
-    ServiceScope(CallSite& site, const char* service) : site_(site), outer_(site.service) { site_.service = service; }
-    ~ServiceScope() { site_.service = outer_; }
+    ServiceScope(RoutineGuard& guard, const char* service) : guard_(guard), outer_(guard.service()) { guard_.setService(service); }
+    ~ServiceScope() { guard_.setService(outer_); }
     ServiceScope(const ServiceScope&) = delete;
     ServiceScope& operator=(const ServiceScope&) = delete;
 
 private:
-    CallSite& site_;
+    RoutineGuard& guard_;
     const char* outer_;
 };
 
@@ -458,7 +428,7 @@ void PANEL_STDCALL PanelHost::serviceKill(ELEMENT_HEADER*) {}
 
 uint32_t PANEL_STDCALL PanelHost::serviceTriggerKeyEvent(uint32_t eventId, uint32_t value) {
     PanelHost& h = host();
-    const ServiceScope scope(h.calling_, "trigger_key_event");
+    const ServiceScope scope(h.guard_, "trigger_key_event");
     const KeyEvent event{eventId, value};
     h.keyEvents_.push_back(event);
     if (h.keyListener_) h.keyListener_(event);
@@ -468,7 +438,7 @@ uint32_t PANEL_STDCALL PanelHost::serviceTriggerKeyEvent(uint32_t eventId, uint3
 void PANEL_STDCALL PanelHost::serviceInitializeVarByName(SimVar* var, const char* name) {
     if (!var) return;
     PanelHost& h = host();
-    const ServiceScope scope(h.calling_, "initialize_var_by_name");
+    const ServiceScope scope(h.guard_, "initialize_var_by_name");
     var->pointer = nullptr;
     if (!name) return;
     auto it = h.blocks_.find(name);
@@ -478,7 +448,7 @@ void PANEL_STDCALL PanelHost::serviceInitializeVarByName(SimVar* var, const char
 void PANEL_STDCALL PanelHost::serviceLookupVar(SimVar* var) {
     if (!var) return;
     PanelHost& h = host();
-    const ServiceScope scope(h.calling_, "lookup_var");
+    const ServiceScope scope(h.guard_, "lookup_var");
     ++h.lookupCount_;
     if (h.current_) ++h.current_->lookups;
     h.variables_.fill(*var);
@@ -489,15 +459,11 @@ void PANEL_STDCALL PanelHost::serviceLookupVar(SimVar* var) {
 GaugeInstance::GaugeInstance(PanelHost& host, ModuleFile& module, GAUGEHDR* descriptor)
     : host_(host), module_(module), descriptor_(descriptor) {
     host_.runningGauge_ = descriptor_;
-    host_.enter(&module_, descriptor_, "query routine");
-    host_.call("query routine", descriptor_, [&] { descriptor_->query(); });
-    host_.enter(&module_, descriptor_, "install routine");
-    host_.call("install routine", descriptor_, [&] { descriptor_->install(module.nativeHandle()); });
-    host_.enter(&module_, descriptor_, "initialize routine");
-    host_.call("initialize routine", descriptor_, [&] { descriptor_->initialize(); });
-    host_.enter(&module_, descriptor_, "generate routine");
-    host_.call("generate routine", descriptor_, [&] { descriptor_->generate(0); });
-    host_.leave();
+    host_.runningModule_ = &module_;
+    host_.call("query routine", &module_, descriptor_, [&] { descriptor_->query(); });
+    host_.call("install routine", &module_, descriptor_, [&] { descriptor_->install(module.nativeHandle()); });
+    host_.call("initialize routine", &module_, descriptor_, [&] { descriptor_->initialize(); });
+    host_.call("generate routine", &module_, descriptor_, [&] { descriptor_->generate(0); });
 }
 
 GaugeInstance::~GaugeInstance() {
@@ -512,15 +478,9 @@ void GaugeInstance::kill() {
     if (killed_) return;
     killed_ = true;
     if (host_.faulted()) return;  // the module's state is not to be trusted: it is not called again
-    host_.enter(&module_, descriptor_, "kill routine");
     host_.runningGauge_ = descriptor_;
-    try {
-        host_.call("kill routine", descriptor_, [&] { descriptor_->kill(); });
-    } catch (const ModuleFault&) {
-        host_.leave();
-        throw;
-    }
-    host_.leave();
+    host_.runningModule_ = &module_;
+    host_.call("kill routine", &module_, descriptor_, [&] { descriptor_->kill(); });
 }
 
 }  // namespace bench

@@ -38,18 +38,6 @@ struct ClickResult {
 
 class GaugeInstance;
 
-// What of a module runs at this moment, for a report of a call that crashed or did not return.
-// Plain words and pointers to static text, so that another thread can read them while the call
-// hangs.
-struct CallSite {
-    const ModuleFile* module = nullptr;
-    const GAUGEHDR* gauge = nullptr;
-    int element = -1;               // position in the gauge's chain, -1 for none
-    int area = -1;                  // mouse-area record, -1 for none
-    const char* routine = nullptr;  // "module init", "string callback", ...; null: no module code runs
-    const char* service = nullptr;  // the panel service the module is calling, or null
-};
-
 class PanelHost {
 public:
     PanelHost();
@@ -91,15 +79,17 @@ public:
 
     // A module routine that runs longer than this is stopped and reported (0: no limit).
     void setCallbackTimeout(double seconds) { guard_.setTimeoutSeconds(seconds); }
-    // Off: module routines run as plain calls, for a process that catches their crashes and hangs
-    // itself (on by default).
-    void setRoutinesGuarded(bool on) { guard_.setGuarding(on); }
     // After a module's routine faulted (ModuleFault), the host calls no module any more.
     bool faulted() const { return guard_.faulted(); }
+    // The call that faulted and what befell it, for a report in other words than ModuleFault's.
+    const ModuleCall& faultCall() const { return guard_.faultCall(); }
+    const std::string& faultWhat() const { return guard_.faultWhat(); }
+    // The module a call belongs to (its own, or its gauge's), or null.
+    const ModuleFile* moduleOf(const ModuleCall& call) const;
 
     uint64_t lookupCount() const { return lookupCount_; }
     // What runs now (a routine of which module, gauge and element), for crash and hang reports.
-    const CallSite& calling() const { return calling_; }
+    const ModuleCall& calling() const { return guard_.current(); }
     // Problems the host saw in what a module did (a text past its character count, a broken
     // chain); empty when all was well.
     const std::vector<std::string>& problems() const { return problems_; }
@@ -137,16 +127,14 @@ private:
     const std::vector<ChainLink>& chain(ELEMENT_HEADER* root);
     void installElements(ELEMENT_HEADER* root);
     void updateElements(ELEMENT_HEADER* root);
-    void enter(const ModuleFile* module, const GAUGEHDR* gauge, const char* routine, int area = -1);
-    void leave() { calling_ = CallSite{}; }
     void plotElements(ELEMENT_HEADER* root);
-    void updateElement(ELEMENT_HEADER* element, ElementState& state);
+    void updateElement(ELEMENT_HEADER* element, int index, ElementState& state);
     void describe(ELEMENT_HEADER* element, int index, ElementState& state, ElementFrame& f);
     void refresh(SimVar& var);
-    std::string describeCall(const RoutineCall& call) const;
+    std::string describeCall(const ModuleCall& call, const std::string& what) const;
     template <typename F>
-    void call(const char* routine, const GAUGEHDR* gauge, F&& f) {
-        guard_.run(RoutineCall{.routine = routine, .gauge = gauge}, std::forward<F>(f));
+    void call(const char* routine, const ModuleFile* module, const GAUGEHDR* gauge, F&& f) {
+        guard_.run(ModuleCall{.module = module, .gauge = gauge, .routine = routine}, std::forward<F>(f));
     }
 
     PANELS table_{};
@@ -161,13 +149,13 @@ private:
     std::map<ELEMENT_HEADER*, std::vector<ChainLink>> chains_;
     std::vector<std::string> problems_;
     uint64_t lookupCount_ = 0;
-    CallSite calling_;
     ElementState* current_ = nullptr;  // element whose callback runs now
     Frame* plotting_ = nullptr;        // the frame the draw pass fills
     Frame scratchFrame_;               // for a draw outside pass()
     const GAUGEHDR* runningGauge_ = nullptr;  // the gauge whose routine runs now
+    const ModuleFile* runningModule_ = nullptr;
     bool closed_ = false;
-    RoutineGuard guard_{[this](const RoutineCall& c) { return describeCall(c); },
+    RoutineGuard guard_{[this](const ModuleCall& c, const std::string& what) { return describeCall(c, what); },
                         [this](const void* address) { return explainFault(address); }};
 };
 

@@ -1,5 +1,7 @@
 #include "routine_guard.h"
 
+#include "element_names.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,82 @@
 
 namespace bench {
 
+namespace {
+
+// Every kind of crash the guards take, with what it means: a signal on Linux, an exception code
+// on Windows. The wording is the same whichever build ran the module.
+struct CrashKind {
+    unsigned long kind;  // signal number or exception code
+    const char* meaning;
+};
+constexpr const char* kArithmetic = "an arithmetic fault such as a division by zero";
+constexpr const char* kMemory = "it touched memory it may not";
+constexpr const char* kIllegal = "an illegal instruction";
+constexpr CrashKind kCrashKinds[] = {
+#if defined(_WIN32)
+    {EXCEPTION_ACCESS_VIOLATION,       kMemory},
+    {EXCEPTION_IN_PAGE_ERROR,          "memory it touched could not be read in"},
+    {EXCEPTION_STACK_OVERFLOW,         "it ran out of stack"},
+    {EXCEPTION_INT_DIVIDE_BY_ZERO,     kArithmetic},
+    {EXCEPTION_INT_OVERFLOW,           kArithmetic},
+    {EXCEPTION_FLT_DIVIDE_BY_ZERO,     kArithmetic},
+    {EXCEPTION_FLT_INVALID_OPERATION,  kArithmetic},
+    {EXCEPTION_FLT_OVERFLOW,           kArithmetic},
+    {EXCEPTION_FLT_UNDERFLOW,          kArithmetic},
+    {EXCEPTION_FLT_INEXACT_RESULT,     kArithmetic},
+    {EXCEPTION_FLT_DENORMAL_OPERAND,   kArithmetic},
+    {EXCEPTION_FLT_STACK_CHECK,        kArithmetic},
+    {EXCEPTION_ILLEGAL_INSTRUCTION,    kIllegal},
+    {EXCEPTION_PRIV_INSTRUCTION,       kIllegal},
+    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED,  "it went past an array's bounds"},
+    {EXCEPTION_DATATYPE_MISALIGNMENT,  "it touched misaligned data"},
+#else
+    {SIGSEGV, kMemory},
+    {SIGBUS,  "it touched memory it may not (a bus error)"},
+    {SIGFPE,  kArithmetic},
+    {SIGILL,  kIllegal},
+    {SIGABRT, "it aborted (the C library found it damaged the heap, or it called abort)"},
+#endif
+};
+
+const char* crashMeaning(unsigned long kind) {
+    for (const CrashKind& k : kCrashKinds)
+        if (k.kind == kind) return k.meaning;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string crashText(unsigned long kind, const void* address) {
+    char where[64];
+#if defined(_WIN32)
+    std::snprintf(where, sizeof where, "exception 0x%08lX at 0x%08X", kind, static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
+#else
+    const char* name = sigabbrev_np(static_cast<int>(kind));
+    if (kind == SIGABRT) {
+        std::snprintf(where, sizeof where, "SIGABRT");
+    } else {
+        std::snprintf(where, sizeof where, "SIG%s at %p", name ? name : "?", address);
+    }
+#endif
+    const char* meaning = crashMeaning(kind);
+    return std::string("crashed: ") + (meaning ? std::string(meaning) + " " : "") + "(" + where + ")";
+}
+
+std::string faultMessage(const std::string& module, const std::string& gauge, int element, int area,
+                         const std::string& routine, const std::string& service, const std::string& what) {
+    std::string text = module.empty() ? "a module" : module;
+    if (!gauge.empty()) text += ": gauge " + gauge;
+    if (element >= 0) {
+        const std::string name = elementName(gauge, element);
+        text += ", element " + std::to_string(element) + (name.empty() ? "" : " (" + name + ")");
+    }
+    if (area >= 0) text += ", mouse area " + std::to_string(area);
+    if (!routine.empty()) text += (gauge.empty() && element < 0 && area < 0 ? ": " : ", ") + routine;
+    if (!service.empty()) text += ", in the service " + service;
+    return text + ": " + what;
+}
+
 #if !defined(_WIN32)
 
 namespace {
@@ -42,7 +120,7 @@ struct Active {
 };
 Active active;
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // A real-time signal of its own: SIGALRM belongs to others (libFuzzer's time limit among them).
 int timeoutSignal() { return SIGRTMIN + 3; }
 struct sigaction previous[sizeof kFaultSignals / sizeof kFaultSignals[0]];
@@ -54,9 +132,11 @@ constexpr size_t kAltStackBytes = 256 * 1024;  // room for the handler after a s
 // stack overflow too; one that has one already (the sanitizer gives every thread its own, and
 // frees it when the thread ends) keeps it.
 void ensureSignalStack() {
-    thread_local bool done = false;
+    // A word, not a byte: valgrind on i386 faults on a thread-local byte at the very end of the
+    // thread's segment, where a lone bool lands, and scripts/profile-pass.sh runs under it.
+    thread_local int done = 0;
     if (done) return;
-    done = true;
+    done = 1;
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
     // Kept for the thread's life: the kernel may switch to it at any moment until then.
@@ -68,7 +148,7 @@ void ensureSignalStack() {
     sigaltstack(&stack, nullptr);
 }
 
-void onSignal(int signal, siginfo_t* info, void*) {
+void onSignal(int signal, siginfo_t* info, void* context) {
     if (active.armed && pthread_equal(pthread_self(), active.thread)) {
         active.armed = 0;
         active.signalNumber = signal;
@@ -76,9 +156,20 @@ void onSignal(int signal, siginfo_t* info, void*) {
         siglongjmp(active.resume, 1);
     }
     if (signal == timeoutSignal()) return;  // a late watchdog signal: the call has returned
-    // Not in a module's routine: the bench's own fault, for the handler that was there before.
+    // Not in a module's routine (another thread, or the bench's own fault): for the handler that
+    // was there before, called now when there was one, else as the signal comes again.
     for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i) {
-        if (kFaultSignals[i] == signal) sigaction(signal, &previous[i], nullptr);
+        if (kFaultSignals[i] != signal) continue;
+        const struct sigaction& before = previous[i];
+        if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction) {
+            before.sa_sigaction(signal, info, context);
+            return;
+        }
+        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+            before.sa_handler(signal);
+            return;
+        }
+        sigaction(signal, &before, nullptr);
     }
 }
 
@@ -100,18 +191,6 @@ void uninstall() {
         sigaction(kFaultSignals[i], &previous[i], nullptr);
     }
     sigaction(timeoutSignal(), &previousTimeout, nullptr);
-}
-
-std::string signalText(int signal, void* address) {
-    char where[32];
-    std::snprintf(where, sizeof where, "%p", address);
-    switch (signal) {
-        case SIGSEGV: return std::string("crashed: it touched memory it may not (SIGSEGV at ") + where + ")";
-        case SIGBUS: return std::string("crashed: a bus error (SIGBUS at ") + where + ")";
-        case SIGFPE: return std::string("crashed: an arithmetic fault such as a division by zero (SIGFPE at ") + where + ")";
-        case SIGILL: return std::string("crashed: an illegal instruction (SIGILL at ") + where + ")";
-        default: return "crashed (signal " + std::to_string(signal) + ")";
-    }
 }
 
 }  // namespace
@@ -217,39 +296,7 @@ void sendToResume(CONTEXT& context) {
     context.EFlags &= ~(kDirectionFlag | kTrapFlag);  // compiled code expects the direction flag clear
 }
 
-// The hardware faults a guarded routine may cause, and what each means; every other exception
-// (a C++ exception, debug output, a thread's name, ...) is not the guard's to take.
-struct CrashKind {
-    DWORD code;
-    const char* meaning;
-};
-constexpr const char* kArithmetic = "an arithmetic fault such as a division by zero";
-constexpr CrashKind kCrashKinds[] = {
-    {EXCEPTION_ACCESS_VIOLATION,       "it touched memory it may not"},
-    {EXCEPTION_IN_PAGE_ERROR,          "memory it touched could not be read in"},
-    {EXCEPTION_STACK_OVERFLOW,         "it ran out of stack"},
-    {EXCEPTION_INT_DIVIDE_BY_ZERO,     kArithmetic},
-    {EXCEPTION_INT_OVERFLOW,           kArithmetic},
-    {EXCEPTION_FLT_DIVIDE_BY_ZERO,     kArithmetic},
-    {EXCEPTION_FLT_INVALID_OPERATION,  kArithmetic},
-    {EXCEPTION_FLT_OVERFLOW,           kArithmetic},
-    {EXCEPTION_FLT_UNDERFLOW,          kArithmetic},
-    {EXCEPTION_FLT_INEXACT_RESULT,     kArithmetic},
-    {EXCEPTION_FLT_DENORMAL_OPERAND,   kArithmetic},
-    {EXCEPTION_FLT_STACK_CHECK,        kArithmetic},
-    {EXCEPTION_ILLEGAL_INSTRUCTION,    "an illegal instruction"},
-    {EXCEPTION_PRIV_INSTRUCTION,       "an illegal instruction"},
-    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED,  "it went past an array's bounds"},
-    {EXCEPTION_DATATYPE_MISALIGNMENT,  "it touched misaligned data"},
-};
-
-const CrashKind* crashKind(DWORD code) {
-    for (const CrashKind& kind : kCrashKinds)
-        if (kind.code == code) return &kind;
-    return nullptr;
-}
-
-bool isCrash(DWORD code) { return crashKind(code) != nullptr; }
+bool isCrash(DWORD code) { return crashMeaning(code) != nullptr; }
 
 // First in line for every exception of the process; takes only a crash of the guarded thread
 // while a guarded call runs, and resumes it at resumeAtStart. It comes before any SEH handler,
@@ -311,14 +358,6 @@ void adoptThisThread() {
     if (active.thread) CloseHandle(active.thread);
     active.thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
     active.threadOfHandle = id;
-}
-
-std::string exceptionText(DWORD code, const void* address) {
-    char where[64];
-    std::snprintf(where, sizeof where, "(exception 0x%08lX at 0x%08X)", static_cast<unsigned long>(code),
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
-    const CrashKind* kind = crashKind(code);
-    return std::string("crashed: ") + (kind ? std::string(kind->meaning) + " " : "") + where;
 }
 
 }  // namespace
@@ -395,7 +434,7 @@ struct RoutineGuard::Watchdog {
 
 #endif
 
-RoutineGuard::RoutineGuard(std::function<std::string(const RoutineCall&)> describe,
+RoutineGuard::RoutineGuard(std::function<std::string(const ModuleCall&, const std::string&)> describe,
                            std::function<std::string(const void*)> explain)
     : describe_(std::move(describe)), explain_(std::move(explain)) {
     setGuarding(true);
@@ -422,14 +461,35 @@ void RoutineGuard::setTimeoutSeconds(double seconds) {
     watchdog_.reset();  // the next call starts one with the new limit
 }
 
-RoutineGuard::Nesting::Nesting(RoutineGuard& g, const RoutineCall& c) : guard(g) {
-    guard.calls_.push_back(c);
-    ++guard.depth_;
+RoutineGuard::Nesting::Nesting(RoutineGuard& g, const ModuleCall& c) : guard(g), depth(g.depth_) {
+    if (depth < kMaxDepth) {
+        guard.calls_[depth] = c;
+        guard.calls_[depth + 1] = ModuleCall{};
+    }
+    guard.depth_ = depth + 1;
 }
 
 RoutineGuard::Nesting::~Nesting() {
-    --guard.depth_;
-    guard.calls_.pop_back();
+    if (guard.depth_ == 0) return;  // a fault has ended every call
+    guard.depth_ = depth;
+    if (depth < kMaxDepth) guard.calls_[depth] = ModuleCall{};
+}
+
+const ModuleCall& RoutineGuard::current() const {
+    static const ModuleCall none;
+    const int depth = depth_;
+    return depth > 0 ? calls_[std::min(depth, kMaxDepth) - 1] : none;
+}
+
+void RoutineGuard::setService(const char* service) {
+    const int depth = depth_;
+    if (depth > 0) calls_[std::min(depth, kMaxDepth) - 1].service = service;
+}
+
+const char* RoutineGuard::service() const { return current().service; }
+
+void RoutineGuard::thrown(const char* what) {
+    reportFault(what ? std::string("let an exception out: ") + what : std::string("let an exception out"));
 }
 
 namespace {
@@ -437,24 +497,38 @@ namespace {
 std::string timeoutText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", seconds);
-    return "did not return within " + std::string(text) + " (--callback-timeout)";
+    return "did not return within " + std::string(text);
 }
 
 }  // namespace
 
 void RoutineGuard::reportFault(const std::string& what) {
     // The innermost routine running then is the one that faulted.
-    const RoutineCall faulted = calls_.back();
+    faultCall_ = current();
+    faultWhat_ = what;
     depth_ = 0;
-    calls_.clear();
-    fault_ = describe_(faulted) + " " + what;
+    for (ModuleCall& c : calls_) c = ModuleCall{};
+    fault_ = describe_(faultCall_, what);
     throw ModuleFault(fault_);
 }
 
-void RoutineGuard::runOutermost(const RoutineCall& call, const std::function<void()>& f) {
+void RoutineGuard::runOutermost(const ModuleCall& call, const std::function<void()>& routine) {
     if (timeoutS_ > 0.0 && !watchdog_) watchdog_ = std::make_unique<Watchdog>(timeoutS_);
-    calls_.assign(1, call);
+    calls_[0] = call;
+    calls_[1] = ModuleCall{};
     depth_ = 1;
+    // An exception out of the routine itself is its fault too.
+    const auto f = [&] {
+        try {
+            routine();
+        } catch (const ModuleFault&) {
+            throw;
+        } catch (const std::exception& e) {
+            thrown(e.what());
+        } catch (...) {
+            thrown(nullptr);
+        }
+    };
 #if defined(_WIN32)
     adoptThisThread();
     active.resumeStack = stackBelowCaller();
@@ -464,7 +538,7 @@ void RoutineGuard::runOutermost(const RoutineCall& call, const std::function<voi
     if (__builtin_setjmp(active.resume) == 0) {
         callArmed(f);
         depth_ = 0;
-        calls_.clear();
+        calls_[0] = ModuleCall{};
         return;
     }
     // Back from resumeAtStart. The SEH chain still names records in the abandoned frames.
@@ -473,7 +547,7 @@ void RoutineGuard::runOutermost(const RoutineCall& call, const std::function<voi
     _fpreset();  // the routine may have left values on the x87 stack
     if (watchdog_) watchdog_->inCall.store(false);
     InterlockedExchange(&active.state, kIdle);
-    std::string what = active.timedOut ? timeoutText(timeoutS_) : exceptionText(active.code, active.address);
+    std::string what = active.timedOut ? timeoutText(timeoutS_) : crashText(active.code, active.address);
     if (active.code == EXCEPTION_ACCESS_VIOLATION || active.code == EXCEPTION_IN_PAGE_ERROR) {
         if (std::string meaning = explain_ ? explain_(active.address) : ""; !meaning.empty()) what = meaning;
     }
@@ -489,17 +563,24 @@ void RoutineGuard::runOutermost(const RoutineCall& call, const std::function<voi
             watchdog_->callSerial.fetch_add(1);
             watchdog_->inCall.store(true);
         }
-        f();
+        try {
+            f();
+        } catch (...) {
+            if (watchdog_) watchdog_->inCall.store(false);
+            active.armed = 0;
+            depth_ = 0;
+            throw;
+        }
         if (watchdog_) watchdog_->inCall.store(false);
         active.armed = 0;
         depth_ = 0;
-        calls_.clear();
+        calls_[0] = ModuleCall{};
         return;
     }
     // Back from a signal.
     if (watchdog_) watchdog_->inCall.store(false);
     const int signal = active.signalNumber;
-    std::string what = signal == timeoutSignal() ? timeoutText(timeoutS_) : signalText(signal, active.address);
+    std::string what = signal == timeoutSignal() ? timeoutText(timeoutS_) : crashText(static_cast<unsigned long>(signal), active.address);
     if (signal == SIGSEGV || signal == SIGBUS) {
         if (std::string meaning = explain_ ? explain_(active.address) : ""; !meaning.empty()) what = meaning;
     }
@@ -522,7 +603,6 @@ void RoutineGuard::callArmed(const std::function<void()>& f) {
         InterlockedExchange(&active.state, kIdle);
         if (watchdog_) watchdog_->inCall.store(false);
         depth_ = 0;
-        calls_.clear();
         throw;
     }
     InterlockedExchange(&active.state, kIdle);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,25 +31,40 @@ public:
     using ModuleError::ModuleError;
 };
 
-// Which routine of which module runs; the host turns it into words only when it faults.
-struct RoutineCall {
-    const char* routine = "";           // "update callback", "mouse handler", "install routine", ...
-    const ModuleFile* module = nullptr;  // for the module's own routines (init, deinit)
+// A call into a module: which routine of which module, gauge, element or mouse area runs, and
+// the panel service it is calling, if any. Plain words and pointers to static text, so that
+// another thread can read it while the call hangs; the host turns it into words only when it
+// faults, with faultMessage, as the gauge host process's parent does with the same facts.
+struct ModuleCall {
+    const ModuleFile* module = nullptr;
     const GAUGEHDR* gauge = nullptr;
-    const ELEMENT_HEADER* element = nullptr;
-    int area = -1;                       // mouse handlers: the index of the mouse-area record
+    int element = -1;               // position in the gauge's chain, -1 for none
+    int area = -1;                  // mouse handlers: the index of the mouse-area record, -1 for none
+    const char* routine = nullptr;  // "string callback", "mouse handler", "install routine", ...
+    const char* service = nullptr;  // the panel service the routine is calling, or null
 };
+
+// The one wording of a fault in a module, whichever host ran it:
+// "orvane_ehsi.so: gauge ehsi, element 12 (courseText), string callback, in the service
+// lookup_var: crashed: it touched memory it may not (SIGSEGV at 0x10)". Empty parts are left out.
+std::string faultMessage(const std::string& module, const std::string& gauge, int element, int area,
+                         const std::string& routine, const std::string& service, const std::string& what);
+
+// What a crash is, in words ("crashed: it touched memory it may not (SIGSEGV at 0x10)"): a signal
+// number on Linux, an exception code on Windows, with the address it touched or faulted at.
+std::string crashText(unsigned long kind, const void* address);
 
 // How long a module routine may run before it is stopped, unless --callback-timeout or
 // BENCH_CALL_TIMEOUT_S says otherwise; the gauge host process watches a .gau's calls by the same.
 constexpr double kDefaultRoutineTimeoutS = 10.0;
+constexpr double kMaxRoutineTimeoutS = 3600.0;  // the longest limit either may set
 
 class RoutineGuard {
 public:
-    // `describe` puts a call into words ("orvane_ehsi.so: gauge ehsi: element 12 (courseText):
-    // its update callback"); it runs after the fault, in ordinary context.
-    // `explain` may say what a faulting address means ("wrote past its 6 characters"), else "".
-    RoutineGuard(std::function<std::string(const RoutineCall&)> describe,
+    // `describe` puts a call and what befell it into words (faultMessage); it runs after the
+    // fault, in ordinary context. `explain` may say what a faulting address means ("wrote past
+    // its 6 characters"), else "".
+    RoutineGuard(std::function<std::string(const ModuleCall&, const std::string&)> describe,
                  std::function<std::string(const void*)> explain);
     ~RoutineGuard();
     RoutineGuard(const RoutineGuard&) = delete;
@@ -56,42 +72,68 @@ public:
 
     void setTimeoutSeconds(double seconds);  // 0: no limit
     double timeoutSeconds() const { return timeoutS_; }
-    // Off: routines run as plain calls, for a process that watches them itself (gauge_host.exe,
-    // which reports a crash or hang to its parent and ends). On by default.
+    // Off: routines run as plain calls (a routine that crashes takes the process with it). On by
+    // default.
     void setGuarding(bool on);
 
-    // Runs f() as the routine `call`. Throws ModuleFault when it faults, and for every call after
-    // a fault (the first fault's message again).
+    // Runs f() as the routine `call`. Throws ModuleFault when it faults (crashes, does not return
+    // in time, or lets an exception out), and for every call after a fault (the first fault's
+    // message again).
     template <typename F>
-    void run(const RoutineCall& call, F&& f) {
+    void run(const ModuleCall& call, F&& f) {
         if (!fault_.empty()) throw ModuleFault(fault_ + " (the bench calls the module no more)");
         if (depth_ > 0 || !guarding_) {  // inside an outer call (or unguarded): only say who runs now
             Nesting nesting(*this, call);
-            f();
+            try {
+                f();
+            } catch (const ModuleFault&) {
+                throw;
+            } catch (const std::exception& e) {
+                thrown(e.what());
+            } catch (...) {
+                thrown(nullptr);
+            }
             return;
         }
         runOutermost(call, [&] { f(); });
     }
 
+    // The routine running now (the innermost call), or an empty record when none runs. Another
+    // thread may read it while the call hangs.
+    const ModuleCall& current() const;
+    // The panel service a running routine calls, for as long as the service runs.
+    void setService(const char* service);
+    const char* service() const;
+
     bool faulted() const { return !fault_.empty(); }
     const std::string& fault() const { return fault_; }
+    // The call that faulted and what befell it ("crashed: ...", "did not return within 1 s").
+    const ModuleCall& faultCall() const { return faultCall_; }
+    const std::string& faultWhat() const { return faultWhat_; }
+
+    // How deep calls nest at most (an update routine, the update service, an element callback, ...).
+    static constexpr int kMaxDepth = 16;
 
 private:
     struct Nesting {
-        Nesting(RoutineGuard& g, const RoutineCall& c);
+        Nesting(RoutineGuard& g, const ModuleCall& c);
         ~Nesting();
         RoutineGuard& guard;
+        int depth;
     };
-    void runOutermost(const RoutineCall& call, const std::function<void()>& f);
+    void runOutermost(const ModuleCall& call, const std::function<void()>& f);
     void callArmed(const std::function<void()>& f);     // Windows: runs f between arming and disarming
     [[noreturn]] void reportFault(const std::string& what);  // names the innermost routine and throws
+    [[noreturn]] void thrown(const char* what);               // an exception came out of the routine
     struct Watchdog;  // a thread that interrupts an outermost call lasting past the limit
 
-    std::function<std::string(const RoutineCall&)> describe_;
+    std::function<std::string(const ModuleCall&, const std::string&)> describe_;
     std::function<std::string(const void*)> explain_;
-    std::vector<RoutineCall> calls_;  // the routines running now, outermost first
-    int depth_ = 0;
+    ModuleCall calls_[kMaxDepth + 1];  // the routines running now, outermost first; [depth_] stays empty
+    volatile int depth_ = 0;
     std::string fault_;
+    ModuleCall faultCall_;
+    std::string faultWhat_;
     double timeoutS_ = kDefaultRoutineTimeoutS;
     bool guarding_ = false;  // the handlers are installed for this guard
     std::unique_ptr<Watchdog> watchdog_;

@@ -15,7 +15,7 @@ constexpr ValueKind kKindFLAGS = ValueKind::Flags;
 constexpr ValueKind kKindTEXT = ValueKind::Text;
 
 constexpr TokenInfo kTokens[] = {
-#define TOKEN_ROW(name, number, kind, column, unit, meaning) {number, #name, kKind##kind, column, unit, meaning},
+#define TOKEN_ROW(name, number, kind, alias, unit, meaning) {number, #name, kKind##kind, alias, unit, meaning},
     PANEL_TOKEN_ROWS(TOKEN_ROW)
 #undef TOKEN_ROW
 };
@@ -70,7 +70,7 @@ const TokenInfo* findToken(std::string_view name) {
     for (const TokenInfo& t : kTokens)
         if (sameName(t.name, name)) return &t;
     for (const TokenInfo& t : kTokens)
-        if (sameName(t.column, name)) return &t;
+        if (sameName(t.alias, name)) return &t;
     return nullptr;
 }
 
@@ -95,12 +95,25 @@ std::string_view kindName(ValueKind kind) {
     return "?";
 }
 
-std::string inputColumnName(int32_t token) {
+std::string tokenName(int32_t token) {
     const TokenInfo* t = findToken(token);
-    std::string name("in_");
-    name.append(std::to_string(token)).append(1, '_').append(t ? t->column : std::string_view("TOKEN"));
-    if (t && !t->unit.empty()) name.append(1, '_').append(t->unit);
+    return t ? std::string(t->name) : "TOKEN" + std::to_string(token);
+}
+
+std::string_view tokenUnit(int32_t token) {
+    const TokenInfo* t = findToken(token);
+    return t ? t->unit : std::string_view();
+}
+
+std::string inputColumnName(int32_t token) {
+    std::string name = "in_" + std::to_string(token) + "_" + tokenName(token);
+    if (const std::string_view unit = tokenUnit(token); !unit.empty()) name.append(1, '_').append(unit);
     return name;
+}
+
+std::string keyEventName(uint32_t id) {
+    const KeyEventInfo* k = findKeyEvent(id);
+    return k ? std::string(k->name) : "KEY" + std::to_string(id);
 }
 
 std::string keyEventText(uint32_t id) {
@@ -109,12 +122,10 @@ std::string keyEventText(uint32_t id) {
 }
 
 std::vector<std::string> nearestTokenNames(std::string_view name, size_t count) {
-    // Each token by the nearer of its two names.
+    // Each token by the nearer of its name and its alias, offered by its name.
     std::vector<std::pair<size_t, std::string_view>> scored;
-    for (const TokenInfo& t : kTokens) {
-        const size_t byName = editDistance(name, t.name), byColumn = editDistance(name, t.column);
-        scored.emplace_back(std::min(byName, byColumn), byColumn < byName ? t.column : t.name);
-    }
+    for (const TokenInfo& t : kTokens)
+        scored.emplace_back(std::min(editDistance(name, t.name), editDistance(name, t.alias)), t.name);
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;
     for (size_t i = 0; i < scored.size() && i < count; ++i) names.emplace_back(scored[i].second);

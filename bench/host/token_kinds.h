@@ -16,9 +16,9 @@ enum class ValueKind { Float, Enumeration, Flags, Text };
 
 struct TokenInfo {
     int32_t number;
-    std::string_view name;     // as in contract/tokens.h: PLANE_ALTITUDE
+    std::string_view name;     // as in contract/tokens.h: PLANE_ALTITUDE; the name every output uses
     ValueKind kind;
-    std::string_view column;   // short name for trace columns: ALTITUDE
+    std::string_view alias;    // the short name of earlier traces, taken on input only: ALTITUDE
     std::string_view unit;     // "m", "deg", ...; empty when the value has none
     std::string_view meaning;
 };
@@ -34,7 +34,7 @@ std::span<const TokenInfo> tokenTable();
 std::span<const KeyEventInfo> keyEventTable();
 
 const TokenInfo* findToken(int32_t number);
-// By name without regard to case: the tokens.h name (PLANE_ALTITUDE) or the short one (ALTITUDE).
+// By name without regard to case: the tokens.h name (PLANE_ALTITUDE) or its alias (ALTITUDE).
 const TokenInfo* findToken(std::string_view name);
 const KeyEventInfo* findKeyEvent(uint32_t id);
 
@@ -42,8 +42,14 @@ const KeyEventInfo* findKeyEvent(uint32_t id);
 ValueKind tokenKind(int32_t token);
 std::string_view kindName(ValueKind kind);
 
-// "in_73_ALTITUDE_m": the trace column of an input token (TOKEN for one outside the table).
+// The table's name of a token ("PLANE_ALTITUDE"), "TOKEN<number>" for one outside the table.
+std::string tokenName(int32_t token);
+// The table's unit of a token ("m"), "" for one without a unit or outside the table.
+std::string_view tokenUnit(int32_t token);
+// "in_73_PLANE_ALTITUDE_m": the trace column of an input token, its number, name and unit.
 std::string inputColumnName(int32_t token);
+// The table's name of a key event ("HEADING_BUG_INC"), "KEY<id>" for one outside the table.
+std::string keyEventName(uint32_t id);
 // "65879 HEADING_BUG_INC", or the number alone for an event outside the table.
 std::string keyEventText(uint32_t id);
 

@@ -170,7 +170,8 @@ const IndexedBitmap& BitmapSource::bitmapLocked(int32_t id) const {
     return cache_.emplace(id, std::move(loaded)).first->second;
 }
 
-FolderBitmapSource::FolderBitmapSource(std::filesystem::path folder) : folder_(std::move(folder)) {}
+FolderBitmapSource::FolderBitmapSource(std::filesystem::path folder, std::filesystem::path moduleFile)
+    : folder_(std::move(folder)), moduleFile_(std::move(moduleFile)) {}
 
 std::filesystem::path FolderBitmapSource::folderBeside(const std::filesystem::path& moduleFile) {
     return moduleFile.parent_path() / (moduleFile.stem().string() + ".bitmaps");
@@ -188,6 +189,8 @@ std::string FolderBitmapSource::describe() const { return folder_.string(); }
 IndexedBitmap FolderBitmapSource::load(int32_t id) const {
     const std::filesystem::path file = fileFor(id);
     std::error_code error;
+    if (!moduleFile_.empty() && !std::filesystem::is_directory(folder_, error))
+        throw std::runtime_error(missingBitmapFolderText(moduleFile_));
     if (!std::filesystem::is_regular_file(file, error))
         throw std::runtime_error(file.string() + ": no such bitmap file (bitmap " + bitmapIdText(id) + ")");
     return readBmp(file);
@@ -222,18 +225,25 @@ IndexedBitmap MemoryBitmapSource::load(int32_t id) const {
 
 std::unique_ptr<BitmapSource> bitmapSourceFor(const ModuleFile& module) {
     const std::filesystem::path folder = FolderBitmapSource::folderBeside(module.path());
+#if defined(_WIN32)
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return std::make_unique<FolderBitmapSource>(folder);
     return std::make_unique<ResourceBitmapSource>(module);
+#else
+    return std::make_unique<FolderBitmapSource>(folder, module.path());
+#endif
 }
 
 std::unique_ptr<BitmapSource> bitmapSourceFor(const Module& module) {
-    if (module.kind() == ModuleKind::SharedObject) {
-        const std::filesystem::path folder = FolderBitmapSource::folderBeside(module.path());
-        std::error_code error;
-        if (std::filesystem::is_directory(folder, error)) return std::make_unique<FolderBitmapSource>(folder);
-    }
+    if (module.kind() == ModuleKind::SharedObject)
+        return std::make_unique<FolderBitmapSource>(FolderBitmapSource::folderBeside(module.path()), module.path());
     return std::make_unique<ResourceBitmapSource>(module);
+}
+
+void checkFaceBitmaps(const Module& module) {
+    const std::unique_ptr<BitmapSource> bitmaps = bitmapSourceFor(module);
+    for (const GaugeInfo& gauge : module.gauges())
+        if (gauge.rootBitmapId >= 0) bitmaps->bitmap(gauge.rootBitmapId);
 }
 
 }  // namespace bench

@@ -76,7 +76,9 @@ private:
 // `<folder>/<HEX>.bmp`, four upper-case hex digits (1010.bmp).
 class FolderBitmapSource : public BitmapSource {
 public:
-    explicit FolderBitmapSource(std::filesystem::path folder);
+    // `moduleFile`, when given, is the module whose bitmaps these are, named when the folder is
+    // not there.
+    explicit FolderBitmapSource(std::filesystem::path folder, std::filesystem::path moduleFile = {});
     // The folder the build lays out beside a module file: gauges/orvane_ehsi.so ->
     // gauges/orvane_ehsi.bitmaps/.
     static std::filesystem::path folderBeside(const std::filesystem::path& moduleFile);
@@ -88,6 +90,7 @@ protected:
 
 private:
     std::filesystem::path folder_;
+    std::filesystem::path moduleFile_;
 };
 
 // The module's bitmaps as the module gives them: a .gau's BITMAP resources (read by the Windows
@@ -120,11 +123,17 @@ private:
     std::map<int32_t, IndexedBitmap> bitmaps_;
 };
 
-// The folder beside the module when it exists, its resources otherwise.
+// A .so's bitmaps are the folder beside it, always (a .so has no resources of its own); a .gau's
+// the folder beside it when it exists, its resources otherwise.
 std::unique_ptr<BitmapSource> bitmapSourceFor(const ModuleFile& module);
 // A .gau's own resources, always (the build lays a folder beside it too, which is not what the
-// simulator reads); for a .so as above.
+// simulator reads); a .so's folder beside it, as above.
 std::unique_ptr<BitmapSource> bitmapSourceFor(const Module& module);
+
+// Throws what is missing, where it was looked for and what to do when a gauge of the module
+// declares a face bitmap that cannot be had (a .so copied without its <module>.bitmaps/ folder):
+// for commands to refuse before they begin, rather than at their first picture.
+void checkFaceBitmaps(const Module& module);
 
 // "0x1010".
 std::string bitmapIdText(int32_t id);

@@ -1,10 +1,17 @@
 #include "bench/render/image.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include "bench/files/atomic_file.h"
+#include "bench/render/png_encoder.h"
 
 namespace bench {
 
 namespace {
+
+// The eight bytes every PNG file begins with.
+constexpr char kPngSignature[] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
 
 uint32_t* row(cairo_surface_t* surface, int y) {
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -61,16 +68,7 @@ void Image::setArgb(int x, int y, uint32_t argb) {
     cairo_surface_mark_dirty(surface_.get());
 }
 
-std::string Image::pngBytes() const {
-    std::string bytes;
-    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface_.get(), append, &bytes);
-    if (status != CAIRO_STATUS_SUCCESS) throw RenderError(std::string("cannot make a PNG: ") + cairo_status_to_string(status));
-    return bytes;
-}
+std::string Image::pngBytes() const { return encodePng(*this); }
 
 void Image::writePng(const std::filesystem::path& file) const {
     std::string bytes;
@@ -87,10 +85,22 @@ void Image::writePng(const std::filesystem::path& file) const {
 }
 
 Image Image::readPng(const std::filesystem::path& file) {
+    // cairo says "out of memory" of a file that is no PNG at all: what the file is, is said first.
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) throw RenderError(file.string() + ": no such file");
+    if (!std::filesystem::is_regular_file(file, error)) throw RenderError(file.string() + ": not a file, so not a PNG picture");
+    char signature[sizeof kPngSignature] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw RenderError(file.string() + ": cannot be opened for reading");
+    in.read(signature, sizeof signature);
+    if (in.gcount() != static_cast<std::streamsize>(sizeof signature) ||
+        !std::equal(std::begin(signature), std::end(signature), std::begin(kPngSignature)))
+        throw RenderError(file.string() + ": not a PNG picture (it does not begin with the PNG signature)");
     SurfaceHandle read(cairo_image_surface_create_from_png(file.c_str()));
     const cairo_status_t status = cairo_surface_status(read.get());
     if (status != CAIRO_STATUS_SUCCESS)
-        throw RenderError(file.string() + ": cannot read the PNG: " + cairo_status_to_string(status));
+        throw RenderError(file.string() + ": a PNG that cannot be read, damaged or cut short (" +
+                          cairo_status_to_string(status) + ")");
     const int w = cairo_image_surface_get_width(read.get());
     const int h = cairo_image_surface_get_height(read.get());
     if (w < 1 || h < 1 || w > kMaxImageSidePx || h > kMaxImageSidePx)

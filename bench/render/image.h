@@ -1,4 +1,4 @@
-// An ARGB picture held in a cairo image surface, with PNG in and out.
+// An ARGB picture held in a cairo image surface, with PNG in (cairo) and out (png_encoder.h).
 #pragma once
 
 #include <cairo.h>

@@ -204,7 +204,7 @@ Image renderPanel(int widthPx, int heightPx, const std::vector<PanelItem>& items
 
 Image renderPanelScaled(int pictureWidthPx, int pictureHeightPx, double scale, const std::vector<PanelItem>& items,
                         const PanelBackdrop& backdrop, uint32_t backgroundArgb) {
-    if (!(scale > 0.0 && scale <= 1.0)) throw RenderError("a panel is not drawn at scale " + std::to_string(scale));
+    if (!(scale > 0.0 && scale <= kMaxScale)) throw RenderError("a panel is not drawn at scale " + std::to_string(scale));
     Image panel(pictureWidthPx, pictureHeightPx);
     ContextHandle cr = contextFor(panel);
     fillArgb(cr.get(), backgroundArgb);

@@ -54,9 +54,9 @@ Image renderPanel(int widthPx, int heightPx, const std::vector<PanelItem>& items
 Image renderPanel(int widthPx, int heightPx, const std::vector<PanelItem>& items, const PanelBackdrop& backdrop,
                   uint32_t backgroundArgb = kPanelBackgroundArgb);
 
-// The panel drawn smaller, for a panel larger than a picture may be: a picture of the given size,
-// everything on it (backdrop, titles, gauges) drawn at `scale` (0 < scale <= 1) of its place and
-// size on the panel.
+// The panel drawn at another size (smaller for a panel larger than a picture may be, larger for a
+// close look): a picture of the given size, everything on it (backdrop, titles, gauges) drawn at
+// `scale` (0 < scale <= kMaxScale) of its place and size on the panel.
 Image renderPanelScaled(int pictureWidthPx, int pictureHeightPx, double scale, const std::vector<PanelItem>& items,
                         const PanelBackdrop& backdrop, uint32_t backgroundArgb = kPanelBackgroundArgb);
 

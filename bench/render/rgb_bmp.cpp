@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "bench/files/input_file.h"
+
 #include "bench/render/bmp_reader.h"
 
 namespace bench {
@@ -67,10 +69,8 @@ RgbBitmap parseRgbBmp(std::span<const uint8_t> bytes, const std::string& name) {
 }
 
 RgbBitmap readRgbBmp(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) throw std::runtime_error(file.string() + ": cannot open");
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) throw std::runtime_error(file.string() + ": read error");
+    const std::string text = readInputFile(file, kBitmapFile);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     return parseRgbBmp(bytes, file.string());
 }
 

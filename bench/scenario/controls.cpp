@@ -2,10 +2,6 @@
 
 namespace bench::scenario {
 
-ControlClick knobClick(Knob knob, int clicks) {
-    const bool right = clicks > 0;
-    if (knob == Knob::Course) return *controlByName(right ? "course-right" : "course-left");
-    return *controlByName(right ? "heading-right" : "heading-left");
-}
+ControlClick knobClick(Knob knob, int clicks) { return *bench::knobClick(static_cast<int>(knob), clicks > 0); }
 
 }  // namespace bench::scenario

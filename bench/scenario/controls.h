@@ -11,7 +11,12 @@ using bench::controlByName;
 using bench::controlNames;
 using bench::controls;
 
-enum class Knob { Course, Heading };
+using bench::knobArea;
+using bench::knobName;
+using bench::knobNames;
+
+// A knob of the bezel, by the record of its mouse area.
+enum class Knob : int { Course = ehsi_area::courseKnob, Heading = ehsi_area::headingKnob };
 // A turn of a knob by `clicks` detents: positive turns right (each a right click: step up),
 // negative left.
 ControlClick knobClick(Knob knob, int clicks);

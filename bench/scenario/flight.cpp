@@ -109,14 +109,72 @@ void Flight::listenForKeyEvents() {
     });
 }
 
+namespace {
+
+// A folder below `dir` holding a module the panel places (`--gauges build/linux32` for
+// build/linux32/gauges), for the message when `dir` holds none.
+std::optional<std::filesystem::path> folderBelowWithModules(const GaugeFolder& folder, const PanelConfig& panel) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> below;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.dir, ec))
+        if (entry.is_directory(ec)) below.push_back(entry.path());
+    std::sort(below.begin(), below.end());
+    for (const std::filesystem::path& dir : below)
+        for (const PanelWindow& window : panel.windows)
+            for (const GaugePlacement& p : window.gauges) {
+                try {
+                    if (moduleFile(GaugeFolder{.dir = dir, .kind = folder.kind}, p.module)) return dir;
+                } catch (const PanelConfigError&) {
+                    return dir;  // it holds both builds of one
+                }
+            }
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace {
+
+// What is said of a panel none of whose gauges has a module in the folder.
+[[noreturn]] void placesNone(const PanelConfig& panel, const GaugeFolder& folder) {
+    std::string names;
+    for (const PanelWindow& window : panel.windows)
+        for (const GaugePlacement& p : window.gauges)
+            names += (names.empty() ? "" : ", ") + moduleFileNames(folder, p.module) + " for " + p.module + "!" + p.gauge;
+    std::string hint;
+    if (const auto below = folderBelowWithModules(folder, panel))
+        hint = "; " + below->string() + " holds them: --gauges " +
+               (folder.kind ? std::string(extensionOf(*folder.kind) + 1) + ":" : std::string()) + below->string();
+    throw PanelConfigError(panel.source + ": places none of the gauges in " + folder.dir.string() + " (looked there for " +
+                           names + hint + ")");
+}
+
+}  // namespace
+
+void checkGaugesFolder(const PanelConfig& panel, const std::filesystem::path& gaugesDir) {
+    const GaugeFolder folder = gaugeFolder(gaugesDir);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder.dir, ec))
+        throw PanelConfigError("the gauges folder " + folder.dir.string() +
+                               (std::filesystem::exists(folder.dir, ec) ? " is not a folder" : " is not there") +
+                               ": --gauges takes the folder the build writes the modules to, such as build/linux32/gauges "
+                               "(the .so files) or build/win32/gauges (the .gau files)");
+    for (const PanelWindow& window : panel.windows)
+        for (const GaugePlacement& p : window.gauges) {
+            try {
+                if (moduleFile(folder, p.module)) return;
+            } catch (const PanelConfigError&) {
+                return;  // both builds of one: placing it says so, with its line
+            }
+        }
+    placesNone(panel, folder);
+}
+
 void Flight::setUp(const PanelConfig& panel, const std::filesystem::path& gaugesDir) {
     warnings_ = panel.warnings;
+    checkGaugesFolder(panel, gaugesDir);
     placeGauges(panel, gaugesDir);
-    if (gauges_.empty()) {
-        std::string names;
-        for (const PlaceholderGauge& p : placeholders_) names += (names.empty() ? "" : ", ") + p.name;
-        throw PanelConfigError(panel.source + ": places none of the gauges in " + gaugesDir.string() + " (only " + names + ")");
-    }
+    if (gauges_.empty()) placesNone(panel, gaugeFolder(gaugesDir));
     layOut(panel);
 }
 
@@ -281,6 +339,7 @@ void Flight::runPasses() {
         }
     }
     store.setFloat(TICK18, static_cast<double>(ticks_));
+    for (const auto& [token, value] : held_) store.setParsed(token, value);
     syncBlocks();
     syncFailures();
     std::vector<Gauge*> passing;
@@ -316,6 +375,14 @@ void Flight::syncFailures() {
         if (!failuresInEffect_.count(id)) host_.setFailure(id, true);
     failuresInEffect_ = wanted;
 }
+
+void Flight::holdToken(int32_t token, const std::string& value) {
+    VariableStore check;
+    if (auto error = check.setParsed(token, value)) throw std::invalid_argument(*error);
+    held_[token] = value;
+}
+
+void Flight::releaseToken(int32_t token) { held_.erase(token); }
 
 ClickResult Flight::click(const std::string& gaugeName, const ControlClick& control) {
     for (PanelGauge& g : gauges_) {

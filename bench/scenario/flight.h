@@ -119,6 +119,13 @@ public:
     // Key events sent since the last call, oldest first.
     std::vector<TimedKeyEvent> takeKeyEvents();
 
+    // A token the gauges read held at a value (its written form, in the token's kind) over what
+    // the world supplies, from the next pass on, until it is let go; throws std::invalid_argument
+    // for a value the token does not take.
+    void holdToken(int32_t token, const std::string& value);
+    void releaseToken(int32_t token);
+    const std::map<int32_t, std::string>& heldTokens() const { return held_; }
+
 private:
     void listenForKeyEvents();
     void setUp(const PanelConfig& panel, const std::filesystem::path& gaugesDir);
@@ -136,6 +143,7 @@ private:
     std::map<std::string, void*> registered_;
     std::set<int32_t> failuresInEffect_;
     std::vector<TimedKeyEvent> keyEvents_;
+    std::map<int32_t, std::string> held_;
     uint64_t ticks_ = 0;
     int panelWidthPx_ = 0, panelHeightPx_ = 0;
     double pictureScale_ = 1.0;
@@ -160,5 +168,10 @@ inline std::optional<std::filesystem::path> moduleFile(const std::filesystem::pa
 }
 // "tovrel.so or tovrel.gau", or the one name the folder asks for.
 std::string moduleFileNames(const GaugeFolder& folder, const std::string& module);
+
+// Throws PanelConfigError, saying where it looked and what to do, when the gauges folder is not
+// there or holds a module for none of the panel's gauges (naming a folder below it that does,
+// such as build/linux32/gauges for build/linux32).
+void checkGaugesFolder(const PanelConfig& panel, const std::filesystem::path& gaugesDir);
 
 }  // namespace bench::scenario

@@ -14,11 +14,6 @@ namespace {
 constexpr double kSecondsPerMinute = 60.0;
 constexpr double kMinutesPerHour = 60.0;
 
-std::string numberText(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
 
 // "12", "05", "07.5": digits with an optional fraction.
 std::optional<double> clockPart(const std::string& part, bool fraction) {
@@ -186,6 +181,12 @@ std::optional<bool> Field::boolean(const char* key) const {
 std::optional<std::string> Field::text(const char* key) const {
     if (auto f = find(key)) return f->text();
     return std::nullopt;
+}
+
+std::string numberText(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
 }
 
 std::string clockText(double seconds) {

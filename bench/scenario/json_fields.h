@@ -63,6 +63,9 @@ private:
     const std::string* source_;
 };
 
+// "0.25", "4", "3600": a number for messages, in its shortest form (ten significant digits).
+std::string numberText(double v);
+
 // "m:ss" or "h:mm:ss" for messages.
 std::string clockText(double seconds);
 

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "bench/files/input_file.h"
+
 namespace bench::scenario {
 
 namespace {
@@ -71,7 +73,13 @@ public:
         if (!inSection_) fail("'" + key + "' stands outside any [Section]");
         const std::string k = lower(key);
         if (inTitles_) return title(k, value);
-        if (window_ == nullptr) return;  // a section the bench does not use
+        if (window_ == nullptr) {  // a section the bench does not use
+            if (k.rfind("gauge", 0) == 0 && allDigits(k.substr(5)) && lower(sectionName_).rfind("vcockpit", 0) == 0 &&
+                skippedSections_.insert(lower(sectionName_)).second)
+                warn("[" + sectionName_ + "] places gauges in the virtual cockpit; they are skipped (the bench draws "
+                     "the panel's [WindowNN] windows only)");
+            return;
+        }
         if (k == "size_mm") return size(value);
         if (k == "file") {
             window_->file = value;
@@ -156,6 +164,7 @@ private:
         const std::string n = lower(name);
         if (!sections_.insert(n).second) fail("section [" + name + "] appears twice");
         inSection_ = true;
+        sectionName_ = name;
         window_ = nullptr;
         inTitles_ = n == "window titles";
         int number = 0;
@@ -214,6 +223,8 @@ private:
     bool inSection_ = false;
     bool inTitles_ = false;
     std::set<std::string> sections_;
+    std::string sectionName_;                 // the section being read, as written
+    std::set<std::string> skippedSections_;   // [VcockpitNN] sections whose gauges were skipped
     std::set<std::string> gaugeKeys_;
     std::map<int, std::string> titles_;
     int line_ = 0;
@@ -238,7 +249,12 @@ PanelConfig parsePanelConfig(const std::string& text, const std::string& source)
     PanelConfig config = parser.finish();
     size_t placed = 0;
     for (const PanelWindow& w : config.windows) placed += w.gauges.size();
-    if (placed == 0) throw PanelConfigError(source + ": places no gauge (no gaugeNN= line in a [WindowNN] section)");
+    if (placed == 0) {
+        std::string skipped;  // the virtual cockpit's gauges, which the bench does not draw
+        for (const std::string& w : config.warnings)
+            if (w.find("virtual cockpit") != std::string::npos) skipped += "; " + w;
+        throw PanelConfigError(source + ": places no gauge (no gaugeNN= line in a [WindowNN] section" + skipped + ")");
+    }
     return config;
 }
 
@@ -246,12 +262,13 @@ PanelConfig readPanelConfig(const std::filesystem::path& file) {
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec))
         throw PanelConfigError(file.string() + ": is a folder, not a panel file (name the panel.cfg inside it)");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PanelConfigError(file.string() + ": cannot be read" + (std::filesystem::exists(file, ec) ? "" : " (no such file)"));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw PanelConfigError(file.string() + ": reading failed");
-    PanelConfig config = parsePanelConfig(text.str(), file.string());
+    std::string text;
+    try {
+        text = readInputFile(file, kPanelConfigFile);
+    } catch (const InputFileError& e) {
+        throw PanelConfigError(e.what());
+    }
+    PanelConfig config = parsePanelConfig(text, file.string());
     config.folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     return config;
 }

@@ -15,7 +15,7 @@ namespace bench::scenario {
 constexpr double kNotShown = std::numeric_limits<double>::quiet_NaN();
 
 struct EhsiReading {
-    bool valid = false;           // the frame is an EHSI's (31 elements)
+    bool valid = false;           // the frame is an EHSI's (one element per layer)
     bool dark = false;            // failed: only the bezel shows
     bool litBezel = false;
     // Readouts as drawn; empty while an element is not drawn.

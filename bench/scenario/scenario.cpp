@@ -171,15 +171,18 @@ std::string radioName(Radio radio) {
     return "?";
 }
 
-void replayTrack(Scenario& s, std::shared_ptr<const sim::RecordedTrack> track) {
-    for (const TimelineEntry& e : s.timeline)
-        if (std::holds_alternative<FlightModeAction>(e.action) || std::holds_alternative<AircraftAction>(e.action))
-            throw ScenarioError(s.source + ": " + e.path + ": '" + actionName(e.action) + "' moves the aircraft, but " +
-                                "it follows the recorded track " + track->source());
+std::vector<TimelineEntry> replayTrack(Scenario& s, std::shared_ptr<const sim::RecordedTrack> track) {
+    std::vector<TimelineEntry> setAside;
+    std::erase_if(s.timeline, [&setAside](const TimelineEntry& e) {
+        const bool moves = std::holds_alternative<FlightModeAction>(e.action) || std::holds_alternative<AircraftAction>(e.action);
+        if (moves) setAside.push_back(e);
+        return moves;
+    });
     const sim::TrackSample start = track->at(0.0);
     s.world.aircraft.position = start.position;
     s.world.aircraft.altitudeM = start.altitudeM;
     s.world.track = std::move(track);
+    return setAside;
 }
 
 std::vector<std::string> trackNotes(const Scenario& s, const sim::NavDatabase& data) {
@@ -203,7 +206,7 @@ const char* flightModeName(const sim::FlightModeSpec& mode) {
 std::string actionName(const Action& action) {
     if (const auto* m = std::get_if<FlightModeAction>(&action)) return flightModeName(m->mode);
     static const char* const names[] = {"click", "turn", "failure", "panelLights", "gps", "autopilot", "aircraft",
-                                        "tune", "mark", "flight mode"};
+                                        "tune", "mark", "flight mode", "set"};
     static_assert(std::size(names) == std::variant_size_v<Action>);
     return names[action.index()];
 }

@@ -86,8 +86,15 @@ struct FlightModeAction {
     sim::LateralMode then = sim::LateralMode::Off;  // after an arc, direct-to or turn ends
 };
 
+// A simulator variable the gauges read, held at a value (over what the world supplies) until it is
+// let go, as bench frame's --set gives it.
+struct SetAction {
+    int32_t token = 0;
+    std::optional<std::string> value;  // as written ("90", "SEA", "0x40"); nothing: let go
+};
+
 using Action = std::variant<ClickAction, TurnAction, FailureAction, PanelLightsAction, GpsAction, AutopilotAction,
-                            AircraftAction, TuneAction, MarkAction, FlightModeAction>;
+                            AircraftAction, TuneAction, MarkAction, FlightModeAction, SetAction>;
 
 struct TimelineEntry {
     double timeS = 0.0;
@@ -134,9 +141,9 @@ std::string skippedLinesNote(const sim::NavDatabase& data, size_t shown = 3);
 void checkStations(const Scenario& scenario, const sim::NavDatabase& data);
 
 // Flies the scenario along a recorded track (the scenario's `track`, or bench run --track): the
-// aircraft starts where the track does. Throws ScenarioError naming the entries that move the
-// aircraft themselves (flight modes, aircraft changes), which cannot go with a track.
-void replayTrack(Scenario& scenario, std::shared_ptr<const sim::RecordedTrack> track);
+// aircraft starts where the track does. The entries that move the aircraft themselves (flight
+// modes, aircraft changes) cannot go with a track: they leave the timeline and are returned.
+std::vector<TimelineEntry> replayTrack(Scenario& scenario, std::shared_ptr<const sim::RecordedTrack> track);
 // What bench run says about a replay: the track's gaps and jumps, whether it leaves the area of
 // the navigation data, and whether it ends before the flight does.
 std::vector<std::string> trackNotes(const Scenario& scenario, const sim::NavDatabase& data);

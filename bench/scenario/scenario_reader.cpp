@@ -1,22 +1,21 @@
 // Reading a scenario's JSON into a Scenario, field by field, with the checks that make sense
 // without the navigation data.
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
-#include "bench/scenario/input_file.h"
+#include "bench/files/input_file.h"
+#include "bench/host/token_kinds.h"
+#include "bench/host/variable_store.h"
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/scenario.h"
 #include "bench/sim/units.h"
+#include "ehsi/structure.h"
 
 namespace bench::scenario {
 
 namespace {
-
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kMpsPerKnot = sim::kMetresPerNm / kSecondsPerHour;
-constexpr double kMpsPerFpm = sim::kMetresPerFoot / kSecondsPerMinute;
 
 constexpr double kMaxAltitudeFt = 60000.0;
 constexpr double kMinAltitudeFt = -1500.0;
@@ -91,9 +90,9 @@ void readAircraft(const Field& f, sim::AircraftState& a) {
     a.position = sim::LatLon{.latDeg = f["lat"].number(-90.0, 90.0), .lonDeg = f["lon"].number(-180.0, 180.0)};
     a.altitudeM = f.number("altitudeFt", kMinAltitudeFt, kMaxAltitudeFt).value_or(0.0) * sim::kMetresPerFoot;
     a.headingDeg = f.number("headingDeg", 0.0, kMaxAngleDeg).value_or(0.0);
-    a.groundSpeedMps = f.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt).value_or(0.0) * kMpsPerKnot;
+    a.groundSpeedMps = f.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt).value_or(0.0) * sim::kMpsPerKnot;
     a.verticalSpeedMps =
-        f.number("verticalSpeedFpm", -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm).value_or(0.0) * kMpsPerFpm;
+        f.number("verticalSpeedFpm", -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm).value_or(0.0) * sim::kMpsPerFpm;
 }
 
 AutopilotAction autopilotFields(const Field& f, std::initializer_list<const char*> extra = {}) {
@@ -111,7 +110,7 @@ AutopilotAction autopilotFields(const Field& f, std::initializer_list<const char
     if (auto m = f.find("lateralMode")) a.lateralMode = lateralMode(*m);
     a.headingBugDeg = f.number("headingBugDeg", 0.0, kMaxAngleDeg);
     a.selectedAltitudeFt = f.number("selectedAltitudeFt", kMinAltitudeFt, kMaxAltitudeFt);
-    if (auto v = f.number("verticalSpeedFpm", 20.0, kMaxVerticalSpeedFpm)) a.verticalSpeedMps = *v * kMpsPerFpm;
+    if (auto v = f.number("verticalSpeedFpm", 20.0, kMaxVerticalSpeedFpm)) a.verticalSpeedMps = *v * sim::kMpsPerFpm;
     a.altitudeHold = f.boolean("altitudeHold");
     return a;
 }
@@ -266,8 +265,38 @@ FlightModeAction flightMode(const Field& e, const std::string& kind) {
     return m;
 }
 
-// The gauge a click goes to: "ehsi" unless the entry names another.
-std::string clickedGauge(const Field& f) { return f.text("gauge").value_or("ehsi"); }
+// The gauge a click goes to: the EHSI unless the entry names another.
+std::string clickedGauge(const Field& f) { return f.text("gauge").value_or(kEhsiGaugeName); }
+
+// "set": a token by name or number, held at a value until an entry with "letGo" lets it go.
+SetAction setAction(const Field& e) {
+    e.allowOnly({"at", "action", "note", "token", "value", "letGo"});
+    const Field t = e["token"];
+    const TokenInfo* token = nullptr;
+    if (t.isString()) {
+        token = findToken(t.text());
+        if (token == nullptr) {
+            std::string near;
+            for (const std::string& n : nearestTokenNames(t.text())) near += (near.empty() ? "" : ", ") + n;
+            t.fail("no token is named '" + t.text() + "' (nearest: " + near + "; bench tokens lists them all)");
+        }
+    } else {
+        const int number = t.integer(1, INT32_MAX);
+        token = findToken(static_cast<int32_t>(number));
+        if (token == nullptr) t.fail("the gauges read no token " + std::to_string(number) + " (bench tokens lists them)");
+    }
+    SetAction set{.token = token->number, .value = {}};
+    const bool letGo = e.boolean("letGo").value_or(false);
+    if (letGo == e.has("value")) e.fail(letGo ? "'letGo' takes no 'value'" : "a set entry needs 'value' (or \"letGo\": true)");
+    if (letGo) return set;
+    const Field v = e["value"];
+    if (v.isNumber()) set.value = v.json().dump();
+    else if (v.isString()) set.value = v.json().get<std::string>();
+    else v.fail("must be a number or text, not " + v.json().dump());
+    VariableStore check;
+    if (auto error = check.setParsed(set.token, *set.value)) v.fail(*error);
+    return set;
+}
 
 Action action(const Field& e, const Scenario& s) {
     const Field kind = e["action"];
@@ -284,11 +313,11 @@ Action action(const Field& e, const Scenario& s) {
     if (a == "turn") {
         e.allowOnly({"at", "action", "note", "knob", "clicks", "gauge"});
         const std::string knob = e["knob"].text();
-        if (knob != "course" && knob != "heading") e["knob"].fail("unknown knob '" + knob + "' (course, heading)");
+        const std::optional<int> area = knobArea(knob);
+        if (!area) e["knob"].fail("unknown knob '" + knob + "' (" + knobNames() + ")");
         const int clicks = e["clicks"].integer(-kMaxClicks, kMaxClicks);
         if (clicks == 0) e["clicks"].fail("a turn needs at least one click (positive right, negative left)");
-        return TurnAction{.knob = knob == "course" ? Knob::Course : Knob::Heading, .clicks = clicks,
-                          .gauge = clickedGauge(e)};
+        return TurnAction{.knob = static_cast<Knob>(*area), .clicks = clicks, .gauge = clickedGauge(e)};
     }
     if (a == "failure") {
         e.allowOnly({"at", "action", "note", "id", "on"});
@@ -331,9 +360,9 @@ Action action(const Field& e, const Scenario& s) {
     if (a == "aircraft") {
         e.allowOnly({"at", "action", "note", "groundSpeedKt", "verticalSpeedFpm"});
         AircraftAction ac;
-        if (auto g = e.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt)) ac.groundSpeedMps = *g * kMpsPerKnot;
+        if (auto g = e.number("groundSpeedKt", 0.0, kMaxGroundSpeedKt)) ac.groundSpeedMps = *g * sim::kMpsPerKnot;
         if (auto v = e.number("verticalSpeedFpm", -kMaxVerticalSpeedFpm, kMaxVerticalSpeedFpm))
-            ac.verticalSpeedMps = *v * kMpsPerFpm;
+            ac.verticalSpeedMps = *v * sim::kMpsPerFpm;
         if (!ac.groundSpeedMps && !ac.verticalSpeedMps) e.fail("an aircraft entry changes nothing");
         return ac;
     }
@@ -353,8 +382,9 @@ Action action(const Field& e, const Scenario& s) {
         e.allowOnly({"at", "action", "note", "label"});
         return MarkAction{.label = e["label"].text()};
     }
+    if (a == "set") return setAction(e);
     kind.fail("unknown action '" + a +
-              "' (click, turn, failure, panelLights, gps, autopilot, aircraft, tune, mark, arc, hold, direct, intercept)");
+              "' (click, turn, failure, panelLights, gps, autopilot, aircraft, tune, mark, arc, hold, direct, intercept, set)");
 }
 
 TimelineEntry timelineEntry(const Field& e, const Scenario& s) {
@@ -424,17 +454,24 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     }
     std::stable_sort(s.timeline.begin(), s.timeline.end(),
                      [](const TimelineEntry& a, const TimelineEntry& b) { return a.timeS < b.timeS; });
-    if (s.world.track) replayTrack(s, s.world.track);
+    if (s.world.track) {
+        // The file itself asks for both: one of them is a mistake of its author.
+        const std::vector<TimelineEntry> moving = replayTrack(s, s.world.track);
+        if (!moving.empty())
+            throw ScenarioError(s.source + ": " + moving.front().path + ": '" + actionName(moving.front().action) +
+                                "' moves the aircraft, but it follows the recorded track " + s.world.track->source());
+    }
     return s;
 }
 
 Scenario readScenario(const std::filesystem::path& file) {
-    if (auto why = notAnInputFile(file)) throw ScenarioError(file.string() + ": cannot be read: " + *why);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ScenarioError(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), file.string(), file.parent_path());
+    std::string text;
+    try {
+        text = readInputFile(file, kScenarioFile);
+    } catch (const InputFileError& e) {
+        throw ScenarioError(e.what());
+    }
+    return parseScenario(text, file.string(), file.parent_path());
 }
 
 }  // namespace bench::scenario

@@ -104,6 +104,9 @@ void carryOut(Flight& flight, const Scenario& scenario, const TimelineEntry& ent
                     carryOutTune(w, a);
                 } else if constexpr (std::is_same_v<A, FlightModeAction>) {
                     carryOutFlightMode(w, a);
+                } else if constexpr (std::is_same_v<A, SetAction>) {
+                    if (a.value) flight.holdToken(a.token, *a.value);
+                    else flight.releaseToken(a.token);
                 } else {
                     static_assert(std::is_same_v<A, MarkAction>);
                 }

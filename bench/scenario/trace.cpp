@@ -9,15 +9,13 @@
 #include "bench/scenario/json_fields.h"
 #include "bench/sim/units.h"
 #include "contract/tokens.h"
+#include "ehsi/structure.h"
+#include "range/structure.h"
 
 namespace bench::scenario {
 
 namespace {
 
-constexpr double kSecondsPerHour = 3600.0;
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kKnotsPerMps = kSecondsPerHour / sim::kMetresPerNm;
-constexpr double kFpmPerMps = kSecondsPerMinute / sim::kMetresPerFoot;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kRed = 0x000000FF;
 
@@ -67,31 +65,10 @@ std::vector<int32_t> inputTokens(const Flight& flight) {
     return tokens;
 }
 
-bool isEhsi(const PanelGauge& g) { return g.instance->name() == "ehsi"; }
-bool isRange(const PanelGauge& g) { return g.instance->name() == "Tovrel"; }
+bool isEhsi(const PanelGauge& g) { return g.instance->name() == kEhsiGaugeName; }
+bool isRange(const PanelGauge& g) { return g.instance->name() == kTovrelGaugeName; }
 
 }  // namespace
-
-const char* tokenName(int32_t token) {
-    static const std::map<int32_t, const char*> names = {
-        {TICK18, "TICK18"}, {PANEL_LIGHTS, "PANEL_LIGHTS"}, {ADF_SIGNAL_STRENGTH, "ADF_SIGNAL"},
-        {DME1_DISTANCE, "DME1"}, {DME2_DISTANCE, "DME2"}, {ADF_NEEDLE, "ADF_BEARING"},
-        {VOR1_NEEDLE, "NAV1_DEV"}, {VOR1_GS_NEEDLE, "NAV1_GS"}, {VOR1_TF_FLAG, "NAV1_TOFROM"},
-        {VOR1_GS_FLAG, "NAV1_GS_FLAG"}, {VOR1_OBI, "NAV1_COURSE"}, {VOR1_CODE, "NAV1_CODE"},
-        {VOR1_IDENTITY, "NAV1_IDENT"}, {VOR1_SIGNAL_STRENGTH, "NAV1_SIGNAL"}, {VOR2_NEEDLE, "NAV2_DEV"},
-        {VOR2_TF_FLAG, "NAV2_TOFROM"}, {VOR2_GS_FLAG, "NAV2_GS_FLAG"}, {VOR2_OBI, "NAV2_COURSE"},
-        {VOR2_CODE, "NAV2_CODE"}, {VOR2_IDENTITY, "NAV2_IDENT"}, {VOR2_SIGNAL_STRENGTH, "NAV2_SIGNAL"},
-        {VOR2_BEARING_DEGREES, "NAV2_BEARING"}, {VERTICAL_SPEED, "VERTICAL_SPEED"}, {PLANE_ALTITUDE, "ALTITUDE"},
-        {PLANE_HEADING_DEGREES_MAGNETIC, "HEADING"}, {AUTOPILOT_HEADING_LOCK_DIR, "HEADING_BUG"},
-        {AUTOPILOT_ALTITUDE_LOCK_VAR, "SELECTED_ALTITUDE"}, {MARKER_BEACON_STATE, "MARKER"},
-        {VOR1_BEARING_DEGREES, "NAV1_BEARING"}, {GPS_GROUND_SPEED, "GROUND_SPEED"}, {GPS_WP_DISTANCE, "GPS_WP_DISTANCE"},
-        {GPS_WP_BEARING, "GPS_WP_BEARING_RAD"}, {GPS_WP_CROSS_TRK, "GPS_CROSS_TRACK"}, {GPS_WP_STRING, "GPS_WP_IDENT"},
-        {GPS_WP_TRUE_BEARING, "GPS_WP_BEARING"}, {GPS_WP_TRUE_REQ_HDG, "GPS_DESIRED_TRACK"},
-        {HSI_TF_FLAG, "GPS_TOFROM"}, {HSI_OBI_NEEDLE, "HSI_OBI"}, {VOR2_GS_NEEDLE, "NAV2_GS"},
-    };
-    const auto it = names.find(token);
-    return it == names.end() ? "TOKEN" : it->second;
-}
 
 std::vector<ReadingColumn> ehsiColumns(const EhsiReading& r) {
     using K = ReadingColumn::Kind;
@@ -147,7 +124,7 @@ std::string entryText(const TimelineEntry& entry) {
             if constexpr (std::is_same_v<A, ClickAction>)
                 return "click " + a.control + (a.count > 1 ? " x" + std::to_string(a.count) : "");
             else if constexpr (std::is_same_v<A, TurnAction>)
-                return std::string("turn ") + (a.knob == Knob::Course ? "course " : "heading ") + std::to_string(a.clicks);
+                return "turn " + knobName(static_cast<int>(a.knob)) + " " + std::to_string(a.clicks);
             else if constexpr (std::is_same_v<A, FailureAction>)
                 return "failure " + std::to_string(a.id) + (a.on ? " on" : " off");
             else if constexpr (std::is_same_v<A, PanelLightsAction>)
@@ -165,6 +142,8 @@ std::string entryText(const TimelineEntry& entry) {
             else if constexpr (std::is_same_v<A, TuneAction>)
                 return "tune " + radioName(a.radio) + (a.tuning ? " " + (a.tuning->ident.empty() ? number(a.tuning->frequency, 2) : a.tuning->ident) : std::string()) +
                        (a.courseDeg ? " crs " + number(*a.courseDeg, 0) : std::string());
+            else if constexpr (std::is_same_v<A, SetAction>)
+                return "set " + std::to_string(a.token) + (a.value ? "=" + *a.value : " let go");
             else
                 return "mark " + a.label;
         },
@@ -224,8 +203,8 @@ void TraceWriter::row(Flight& flight, const std::string& mark) {
     add(number(a.position.lonDeg, 6));
     add(number(a.altitudeM / sim::kMetresPerFoot, 1));
     add(number(a.headingDeg, 2));
-    add(number(a.groundSpeedMps * kKnotsPerMps, 1));
-    add(number(a.verticalSpeedMps * kFpmPerMps, 0));
+    add(number(a.groundSpeedMps * sim::kKnotsPerMps, 1));
+    add(number(a.verticalSpeedMps * sim::kFpmPerMps, 0));
     add(w.flightMode() ? csvField(w.flightMode()->describe()) : std::string(sim::lateralModeName(ap.lateral)));
     add(number(ap.headingBugDeg, 0));
     add(number(ap.selectedAltitudeFt, 0));

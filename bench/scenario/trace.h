@@ -69,9 +69,6 @@ struct ReadingColumn {
 std::vector<ReadingColumn> ehsiColumns(const EhsiReading& reading);
 std::vector<ReadingColumn> rangeColumns(const RangeReading& reading);
 
-// The trace's name of an input token ("NAV1_COURSE"), "TOKEN" for one it does not know.
-const char* tokenName(int32_t token);
-
 // One CSV field, quoted when it needs to be (separators, quotes, leading or trailing blanks).
 std::string csvField(const std::string& text);
 

@@ -15,19 +15,6 @@ namespace {
 const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84(); }
 }  // namespace
 
-double wrap360(double deg) {
-    if (deg >= 0.0 && deg < 360.0) return deg;  // most angles already are
-    if (!std::isfinite(deg)) return 0.0;
-    double r = std::fmod(deg, 360.0);
-    if (r < 0.0) r += 360.0;
-    return r >= 360.0 ? 0.0 : r;
-}
-
-double wrap180(double deg) {
-    double r = wrap360(deg + 180.0) - 180.0;
-    return r;
-}
-
 GeodesicResult inverse(LatLon from, LatLon to) {
     GeodesicResult r;
     double azi1 = 0.0, azi2 = 0.0;

@@ -1,10 +1,12 @@
 // WGS84 geometry for the simulated world: geodesic distance and azimuth, moving a point along a
-// geodesic, the elevation angle of one point seen from another, and angle wrapping.
+// geodesic, the elevation angle of one point seen from another; angle wrapping (angles.h).
 // Azimuths here are true (from geographic north, clockwise); magnetic values are formed by the
 // callers by subtracting the magnetic variation (east positive).
 #pragma once
 
 #include <memory>
+
+#include "bench/sim/angles.h"
 
 namespace GeographicLib {
 class GeodesicLine;
@@ -19,10 +21,6 @@ struct LatLon {
     bool operator==(const LatLon&) const = default;
 };
 
-// Angle reduced into [0, 360).
-double wrap360(double deg);
-// Angle reduced into [-180, 180).
-double wrap180(double deg);
 
 struct GeodesicResult {
     double distanceM = 0.0;

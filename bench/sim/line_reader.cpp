@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cstring>
+
+#include "bench/files/input_file.h"
 
 #include "bench/sim/navdata.h"
 
@@ -12,15 +16,18 @@ namespace {
 gzFile asGz(void* p) { return static_cast<gzFile>(p); }
 }  // namespace
 
-LineReader::LineReader(const std::filesystem::path& path) : fileName_(path.string()) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) throw DataError(fileName_ + ": cannot open: no such file");
-    if (std::filesystem::is_directory(status)) throw DataError(fileName_ + ": cannot open: a directory, not a file");
-    if (!std::filesystem::is_regular_file(status))
-        throw DataError(fileName_ + ": cannot open: not a regular file (a device, pipe or socket)");
-    file_ = gzopen(fileName_.c_str(), "rb");
-    if (file_ == nullptr) throw DataError(fileName_ + ": cannot open");
+LineReader::LineReader(const std::filesystem::path& path) : path_(path), fileName_(path.string()) {
+    int fd = -1;
+    try {
+        fd = openInputFile(path, kNavDataFile);
+    } catch (const InputFileError& e) {
+        throw DataError(e.what());
+    }
+    file_ = gzdopen(fd, "rb");
+    if (file_ == nullptr) {
+        ::close(fd);
+        throw DataError(fileName_ + ": cannot be read");
+    }
 }
 
 LineReader::~LineReader() {
@@ -43,6 +50,10 @@ bool LineReader::next(std::string& line) {
             if (read < 0 || (err != Z_OK && err != Z_STREAM_END)) readError_ = message != nullptr ? message : "unknown";
             position_ = 0;
             filled_ = read > 0 ? static_cast<size_t>(read) : 0;
+            // What a gzip stream expands to is held to the same limit as a plain file's size.
+            expandedBytes_ += filled_;
+            if (expandedBytes_ > kNavDataFile.maxBytes)
+                throw DataError(tooLargeMessage(path_, kNavDataFile) + " (expanded from gzip)");
             if (filled_ == 0) {
                 if (!readError_.empty()) continue;
                 break;
@@ -51,6 +62,10 @@ bool LineReader::next(std::string& line) {
         const char* begin = buffer_.data() + position_;
         const void* end = std::memchr(begin, '\n', filled_ - position_);
         const size_t take = end ? static_cast<const char*>(end) - begin + 1 : filled_ - position_;
+        if (line.size() + take > kMaxLineBytes) {
+            ++lineNumber_;
+            fail("a line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        }
         line.append(begin, take);
         position_ += take;
         gotAny = true;

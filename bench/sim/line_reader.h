@@ -1,8 +1,9 @@
 // Reads a text file line by line, plain or gzip-compressed (zlib reads both), counting lines
-// for error messages.
+// for error messages. A line, and what the file holds once expanded, have a most that they may be.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -25,8 +26,12 @@ public:
     [[noreturn]] void fail(const std::string& what) const;
 
 private:
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
+
     void* file_ = nullptr;  // gzFile
+    std::filesystem::path path_;
     std::string fileName_;
+    uint64_t expandedBytes_ = 0;
     int lineNumber_ = 0;
     std::array<char, 64 * 1024> buffer_{};
     size_t position_ = 0, filled_ = 0;  // the bytes of buffer_ not yet handed out

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench/files/input_file.h"
 #include "bench/sim/track.h"
 #include "bench/sim/units.h"
 
@@ -418,17 +419,15 @@ RecordedTrack readTrack(const std::filesystem::path& file) {
     const std::string extension = lower(file.extension().string());
     if (extension != ".gpx" && extension != ".igc" && extension != ".csv")
         throw DataError(file.string() + ": not a track file this bench reads (.gpx, .igc or .csv)");
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
-        throw DataError(file.string() + ": not a file (a folder or a device)");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DataError(file.string() + ": cannot be read");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw DataError(file.string() + ": reading failed");
-    if (extension == ".gpx") return parseGpx(bytes.str(), file.string());
-    if (extension == ".igc") return parseIgc(bytes.str(), file.string());
-    return parseTrackCsv(bytes.str(), file.string());
+    std::string bytes;
+    try {
+        bytes = readInputFile(file, kTrackFile);
+    } catch (const InputFileError& e) {
+        throw DataError(e.what());
+    }
+    if (extension == ".gpx") return parseGpx(bytes, file.string());
+    if (extension == ".igc") return parseIgc(bytes, file.string());
+    return parseTrackCsv(bytes, file.string());
 }
 
 }  // namespace bench::sim

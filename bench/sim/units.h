@@ -6,6 +6,7 @@ namespace bench::sim {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegPerRad = 180.0 / kPi;
 constexpr double kRadPerDeg = kPi / 180.0;
+constexpr double kDegreesPerCircle = 360.0;
 
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kMetresPerFoot = 0.3048;
@@ -16,6 +17,9 @@ constexpr double kSecondsPerHour = 3600.0;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMpsPerKnot = kMetresPerNm / kSecondsPerHour;
 constexpr double kMpsPerFpm = kMetresPerFoot / kSecondsPerMinute;
+// The other way, each as one division (not 1 / kMpsPerKnot, which rounds differently).
+constexpr double kKnotsPerMps = kSecondsPerHour / kMetresPerNm;
+constexpr double kFpmPerMps = kSecondsPerMinute / kMetresPerFoot;
 
 // Token codings.
 constexpr double kTicksPerSecond = 18.0;             // TICK18

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench/sim/key_events.h"
 #include "bench/sim/units.h"
 #include "contract/tokens.h"
 
@@ -20,7 +21,6 @@ constexpr double kMaxNavFrequencyMHz = 118.0;
 constexpr double kMinAdfFrequencyKHz = 190.0;
 constexpr double kMaxAdfFrequencyKHz = 1750.0;
 constexpr double kKHzPerMHz = 1000.0;
-constexpr double kDegreesPerCircle = 360.0;
 
 std::string describe(LatLon p) {
     char text[64];
@@ -66,13 +66,6 @@ std::shared_ptr<const NavDatabase> loadNavData(const WorldSetup& setup) {
     if (const auto installed = installedNavDataPaths())
         return std::make_shared<const NavDatabase>(NavDatabase::load(*installed));
     return std::make_shared<const NavDatabase>();
-}
-
-// A key event's value as whole degrees 0..359 (read as a signed 32-bit number).
-double degreesFromKeyValue(uint32_t value) {
-    const int64_t v = static_cast<int32_t>(value);
-    const int64_t circle = static_cast<int64_t>(kDegreesPerCircle);
-    return static_cast<double>(((v % circle) + circle) % circle);
 }
 
 int receiverIndex(int receiver) {
@@ -278,22 +271,12 @@ void World::refresh() {
 }
 
 bool World::applyKeyEvent(uint32_t id, uint32_t value) {
-    switch (id) {
-    case KEY_VOR1_OBI_DEC: navCourseDeg_[0] = wrap360(navCourseDeg_[0] - 1.0); break;
-    case KEY_VOR1_OBI_INC: navCourseDeg_[0] = wrap360(navCourseDeg_[0] + 1.0); break;
-    case KEY_VOR2_OBI_DEC: navCourseDeg_[1] = wrap360(navCourseDeg_[1] - 1.0); break;
-    case KEY_VOR2_OBI_INC: navCourseDeg_[1] = wrap360(navCourseDeg_[1] + 1.0); break;
-    case KEY_VOR1_SET: navCourseDeg_[0] = degreesFromKeyValue(value); break;
-    case KEY_VOR2_SET: navCourseDeg_[1] = degreesFromKeyValue(value); break;
-    case KEY_HEADING_BUG_INC:
-        autopilotSettings_.headingBugDeg = wrap360(autopilotSettings_.headingBugDeg + 1.0);
-        break;
-    case KEY_HEADING_BUG_DEC:
-        autopilotSettings_.headingBugDeg = wrap360(autopilotSettings_.headingBugDeg - 1.0);
-        break;
-    case KEY_HEADING_BUG_SET: autopilotSettings_.headingBugDeg = degreesFromKeyValue(value); break;
-    default: return false;
-    }
+    KeyEventTargets targets{.nav1CourseDeg = navCourseDeg_[0], .nav2CourseDeg = navCourseDeg_[1],
+                            .headingBugDeg = autopilotSettings_.headingBugDeg};
+    if (!sim::applyKeyEvent(id, value, targets)) return false;
+    navCourseDeg_[0] = targets.nav1CourseDeg;
+    navCourseDeg_[1] = targets.nav2CourseDeg;
+    autopilotSettings_.headingBugDeg = targets.headingBugDeg;
     refresh();
     return true;
 }

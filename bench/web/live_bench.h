@@ -6,8 +6,13 @@
 // Every call is safe from any thread: the flight and everything it owns sit behind one lock,
 // which the loop holds only while it flies a few ticks and each call only for its own work.
 // Pictures are drawn outside that lock from copies of the gauges' frames.
+//
+// The class's rooms: flight_loop.cpp (the flight, real time, seek), live_bench.cpp (clicks and
+// entries), module_watcher.cpp (copies of the module files, reload), api_views.cpp (the JSON
+// views) and picture_cache.cpp (pictures drawn and kept).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,12 +29,36 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/render/bitmap_source.h"
+#include "bench/scenario/flight_picture.h"
 #include "bench/scenario/panel_cfg.h"
 #include "bench/scenario/scenario.h"
 #include "bench/scenario/timeline.h"
+#include "bench/scenario/track_recorder.h"
+#include "bench/web/picture_cache.h"
 
 namespace bench::web {
+
+// A mutex that knows when others wait for it, so that the flight's thread, flying fast through
+// a seek or to catch up, lets them in between two batches of ticks instead of taking it back at once.
+class YieldingMutex {
+public:
+    void lock() {
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        mutex_.lock();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    void unlock() { mutex_.unlock(); }
+    bool othersWait() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+
+private:
+    std::mutex mutex_;
+    std::atomic<int> waiting_{0};
+};
+
+struct ModuleGeneration;
+class ModuleSnapshots;
+class PrivateFolder;
+class ModuleWatcher;
 
 // A request the bench cannot carry out: the HTTP status, the field at fault ("" for the whole
 // request) and what is wrong.
@@ -49,15 +78,23 @@ constexpr double kMinSpeed = 1.0;
 constexpr double kMaxSpeed = 64.0;
 constexpr double kMinPictureScale = 0.25;
 constexpr double kMaxPictureScale = 4.0;
-// Pictures of the present moment kept for the next request of the same gauge and scale.
-constexpr size_t kMaxCachedPictures = 16;
 // Failed entries and stops the state reports, the newest kept.
 constexpr size_t kMaxEventReports = 50;
 constexpr int kMaxRepeat = 360;
+// Key events kept for the state to show.
+constexpr size_t kKeyLogLength = 200;
+
+// Timeline entries sent live that may wait for their time at once, and live entries a session keeps.
+constexpr size_t kMaxScheduledEntries = 1000;
+constexpr size_t kMaxSessionEntries = 20000;
 
 struct LiveSetup {
     scenario::Scenario scenario;
+    std::string scenarioText;          // the scenario file's text: the session's file is made from it
     scenario::PanelConfig panel;
+    std::optional<std::filesystem::path> panelFile;    // a panel file given apart from the scenario
+    std::optional<std::filesystem::path> trackFile;    // the recorded track the aircraft follows
+    std::optional<std::filesystem::path> recordTrack;  // where the flown track goes (writeRecordedTrack)
     std::filesystem::path gaugesDir;   // where the module files are (watched for rebuilds)
     bool paused = false;               // start paused at 0:00
     double moduleCheckEveryS = 0.5;    // how often the module files are looked at
@@ -85,8 +122,18 @@ public:
     // Deviation, glideslope and the range readout every half second over the last minutes.
     nlohmann::json history() const;
 
-    // The panel (empty gauge name) or one gauge as PNG bytes, drawn at `scale`.
-    std::shared_ptr<const std::string> picturePng(const std::string& gaugeLabel, double scale);
+    // The panel (empty gauge name), one of its windows or one gauge as PNG bytes, drawn at
+    // `scale`, with the tag of the moment it shows (an HTTP entity tag). Throws ApiError 404 for
+    // a gauge or window the panel does not have.
+    struct Picture {
+        std::shared_ptr<const std::string> png;
+        std::string tag;
+    };
+    Picture picturePng(const std::string& gaugeLabel, double scale, std::optional<size_t> window = std::nullopt);
+    // The tag a picture drawn now would have: while it stays the same, so does every picture.
+    std::string pictureTag() const;
+    // Pictures drawn since the bench started (not those answered from the cache).
+    uint64_t picturesDrawn();
     // How many drawn pictures are kept for requests to come (at most kMaxCachedPictures).
     size_t cachedPictures();
 
@@ -107,26 +154,38 @@ public:
     // lies ahead. Throws ApiError 400 with the scenario reader's message.
     nlohmann::json action(const std::string& entryJson);
 
+    // The session as a scenario file in the documented format: the file's own fields and entries,
+    // and each live entry kept at the time it was carried out (or scheduled for); `bench run` on
+    // it flies what the bench flew. Paths in it are absolute.
+    nlohmann::json sessionScenario() const;
+    // The flown track (with --record-track) since the flight last started from 0:00; the number
+    // of points written, nothing without a file to write.
+    std::optional<size_t> writeRecordedTrack();
+
     // The face size of a gauge by label (for checking click points); nothing when there is none.
     std::optional<std::pair<int, int>> faceSize(const std::string& gaugeLabel) const;
     std::string gaugeLabels() const;  // "ehsi, Tovrel" for messages
+    // Where the copies of the module files are (a folder of this bench's own).
+    const std::filesystem::path& moduleCopiesFolder() const;
     double durationS() const { return setup_.scenario.durationS; }
 
 private:
-    struct Generation;        // the module files one flight was loaded from, and their bitmaps
-    class Watcher;
-
     void loop();
-    void loopOnce(std::unique_lock<std::mutex>& lock);
+    void loopOnce(std::unique_lock<YieldingMutex>& lock);
+    void letOthersIn(std::unique_lock<YieldingMutex>& lock);
+    std::string userPaths(std::string message) const;  // the module copies' paths as the user's files
     void flyTick();                       // the next tick (the world on, entries, passes)
     void tickObserved();                  // after passes: key events, history
-    void rebuild(uint64_t toTick);        // a new flight from the start, flown fast to the tick
+    // A new flight at 0:00 of the session: the live entries made up to `keepTick` and every
+    // scheduled one kept, the others dropped.
+    void rebuild(uint64_t keepTick);
+    void record(nlohmann::json entry, const scenario::TimelineEntry& parsed, bool scheduled);
     void rebase();                        // real-time pacing starts again from now
     void afterInput();                    // passes while paused, so the pictures show an input
+    void flightMade(const std::shared_ptr<ModuleGeneration>& generation);  // a new flight_: its bitmaps and picture
     void checkModules();
     void reportEvent(nlohmann::json report);  // an entry that failed, the flight stopped: kept among the newest
     void reloadModules(const std::vector<std::string>& changed);
-    std::shared_ptr<Generation> snapshotModules(std::string* failure);
     scenario::PanelGauge& gaugeByLabel(const std::string& label);
     nlohmann::json clickLocked(scenario::PanelGauge& gauge, int x, int y, uint32_t bits, int repeat,
                                const std::string& control);
@@ -134,17 +193,35 @@ private:
 
     LiveSetup setup_;
     sim::WorldSetup worldSetup_;  // with its navigation data read once
-    std::filesystem::path snapshotRoot_;
-    int generationCount_ = 0;
+    std::unique_ptr<PrivateFolder> snapshotFolder_;  // before everything that keeps files in it
+    std::unique_ptr<ModuleSnapshots> snapshots_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable seekDone_;
-    std::shared_ptr<Generation> generation_;
+    mutable YieldingMutex mutex_;
+    std::condition_variable_any wake_;
+    std::condition_variable_any seekDone_;
+    // Failures of pictures and the like, each message once with how often it came.
+    struct Failure {
+        std::string message;
+        uint64_t count = 0;
+        double firstAtS = 0.0, lastAtS = 0.0;
+    };
+    std::vector<Failure> failures_;
+    void noteFailure(const std::string& message);  // with the lock held
+    std::optional<std::string> stoppedBy_;  // why the flight stopped by itself; play waits for a mend
+    bool resumeAfterMend_ = false;          // it was running then
+    std::shared_ptr<ModuleGeneration> generation_;
     std::unique_ptr<scenario::Flight> flight_;
     std::unique_ptr<scenario::TimelinePlayer> player_;
     std::unique_ptr<scenario::FlightObserver> observer_;
     std::vector<scenario::TimelineEntry> pending_;   // live entries whose time lies ahead
+    struct LiveEntry {
+        nlohmann::json entry;          // as sent, "at" the tick's time it was carried out or is due
+        scenario::TimelineEntry parsed;
+        bool scheduled = false;        // sent for a later time
+    };
+    std::vector<LiveEntry> session_;                 // in the order made
+    std::unique_ptr<scenario::Scenario> flown_;      // the file's timeline and the live entries kept
+    std::unique_ptr<scenario::TrackRecorder> recorder_;
     std::deque<scenario::TimedKeyEvent> keyLog_;
     struct Sample {
         double timeS, deviation, glideslope, rangeNm;
@@ -159,7 +236,7 @@ private:
     uint64_t seekId_ = 0, seeksDone_ = 0;
     uint64_t passVersion_ = 0;           // counts passes, so that pictures are drawn once per pass
     std::vector<nlohmann::json> moduleReports_;
-    std::unique_ptr<Watcher> watcher_;
+    std::unique_ptr<ModuleWatcher> watcher_;
     std::chrono::steady_clock::time_point nextModuleCheck_;
     bool stopping_ = false;
     std::thread thread_;
@@ -167,11 +244,15 @@ private:
     // Pictures: drawn one at a time (the bitmap caches are not shared between threads), the last
     // of each kind kept.
     std::mutex renderMutex_;
-    struct CachedPicture {
-        uint64_t version = 0;
-        std::shared_ptr<const std::string> png;
+    PictureCache pictures_;
+    uint64_t picturesDrawn_ = 0;
+    // The present flight's panel as it is drawn, with the module files whose bitmaps it reads.
+    struct PanelPicture {
+        std::shared_ptr<ModuleGeneration> generation;
+        FlightPicture picture;
     };
-    std::map<std::pair<std::string, int>, CachedPicture> pictures_;  // (gauge, scale in hundredths)
+    std::shared_ptr<const PanelPicture> panelPicture_;
+    std::string bootTag_;  // tells this bench's pictures from an earlier one's
 };
 
 }  // namespace bench::web

@@ -2,9 +2,14 @@
 //
 // Only requests that name this server in their Host header (127.0.0.1 or localhost with the
 // port) are answered, and a POST from a page of another origin is refused, so that no web page
-// a person visits can drive the bench. Bodies are small: larger ones are refused with 413.
+// a person visits can drive the bench (nor read its answers: none may be embedded in another
+// site's page). Bodies are small: a larger one is refused with 413 however it is framed, before
+// more of it is read, and a JSON body that nests deeper than any request of this API is refused
+// before it is parsed. A request must arrive whole within a deadline, and a connection waiting
+// for its bytes holds one of many workers, so that slow clients cannot lock out the others.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -23,6 +28,9 @@ class Server;
 namespace bench::web {
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;
+constexpr int kMaxJsonDepth = 16;
+constexpr std::chrono::milliseconds kRequestDeadline{10000};  // from its first byte to its last
+constexpr size_t kMaxServerThreads = 128;                     // each serving one connection
 
 class Server {
 public:
@@ -39,6 +47,8 @@ public:
     void start();
     void stop();
     int port() const { return port_; }
+    // The time a request has to arrive whole (kRequestDeadline unless set before start()).
+    void setRequestDeadline(std::chrono::milliseconds deadline);
 
     // One request and what went back for it, when the bytes of a connection are answered in memory.
     struct Exchange {

@@ -13,6 +13,7 @@ Conventions of every picture:
 
 import math
 import pathlib
+import re
 import sys
 
 sys.dont_write_bytecode = True     # keep the source folder free of caches
@@ -305,9 +306,16 @@ def glideslope():
 
 # ---------------------------------------------------------------- annunciators
 
-SOURCES = [("source_vor1.svg", "VOR1"), ("source_loc1.svg", "LOC1"), ("source_ils1.svg", "ILS1"),
-           ("source_vor2.svg", "VOR2"), ("source_loc2.svg", "LOC2"), ("source_ils2.svg", "ILS2"),
-           ("source_gps.svg", "GPS")]
+def source_legends():
+    """The source annunciator's legends in the order of its images: the gauge's legend table."""
+    table = (HERE.parent / "structure.h").read_text(encoding="utf-8")
+    rows = re.search(r"#define EHSI_SOURCE_LEGEND_ROWS\(X\)(.*)", table)
+    if rows is None:
+        sys.exit("generate_svg.py: no EHSI_SOURCE_LEGEND_ROWS in " + str(HERE.parent / "structure.h"))
+    return re.findall(r"X\((\w+)\)", rows.group(1))
+
+
+SOURCES = [(f"source_{legend.lower()}.svg", legend) for legend in source_legends()]
 
 
 def annunciators():

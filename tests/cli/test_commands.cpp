@@ -46,9 +46,11 @@ TEST(TokenTable, NumbersAndKindsAreThoseThePanelSystemUses) {
     }
     EXPECT_EQ(PLANE_ALTITUDE, 73);
     EXPECT_EQ(KEY_HEADING_BUG_INC, 65879u);
-    EXPECT_EQ(bench::inputColumnName(73), "in_73_ALTITUDE_m");
+    EXPECT_EQ(bench::inputColumnName(73), "in_73_PLANE_ALTITUDE_m");
     EXPECT_EQ(bench::inputColumnName(65), "in_65_VERTICAL_SPEED_mps_x256");
-    EXPECT_EQ(bench::inputColumnName(43), "in_43_NAV1_TOFROM");
+    EXPECT_EQ(bench::inputColumnName(43), "in_43_VOR1_TF_FLAG");
+    EXPECT_EQ(bench::keyEventName(65879), "HEADING_BUG_INC");
+    EXPECT_EQ(bench::keyEventName(7), "KEY7");
     EXPECT_EQ(bench::keyEventText(65879), "65879 HEADING_BUG_INC");
     EXPECT_EQ(bench::keyEventText(1), "1");
     // bench tokens lists every row.
@@ -72,7 +74,7 @@ TEST(Inputs, ATokenByNameIsTheTokenByNumber) {
 
 TEST(Inputs, AnUnknownTokenIsRefusedWithTheNearestNames) {
     struct Case { const char* set; const char* said; };
-    for (const Case& c : {Case{"HEADNG=90", "no token is named 'HEADNG' (nearest: HEADING"},
+    for (const Case& c : {Case{"HEADNG=90", "no token is named 'HEADNG' (nearest: PLANE_HEADING_DEGREES_MAGNETIC"},
                           Case{"PLANE_ALTITUDES=1", "(nearest: PLANE_ALTITUDE"},
                           Case{"82=1", "the gauges read no token 82 (nearest: 81 PLANE_HEADING_DEGREES_MAGNETIC"},
                           Case{"83=1", "the gauges read no token 83 (nearest: 81 PLANE_HEADING_DEGREES_MAGNETIC"},
@@ -100,6 +102,33 @@ TEST(Inputs, AControlByNameIsAClickAtTheCentreOfItsArea) {
     r = bench({"frame", kTovrel, "--click", "NAV"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("gauge Tovrel has no control 'NAV' (it has no bezel controls)"), std::string::npos) << r.err;
+}
+
+TEST(Inputs, AClicksKeyEventsAreAppliedBeforeTheNextPassAsInAFlight) {
+    // Each knob's click steps its variable a degree, across north; a readout then shows the new value.
+    struct Case { std::vector<std::string> inputs; const char* readout; const char* text; const char* sets; };
+    for (const Case& c : {Case{{"--set", "HEADING_BUG=358", "--click", "heading-right,2"}, "headingBugText", "001",
+                               "\"sets\":{\"token\":107,\"name\":\"AUTOPILOT_HEADING_LOCK_DIR\",\"value\":1}"},
+                          Case{{"--set", "VOR1_OBI=0", "--click", "course-left"}, "courseText", "359",
+                               "\"sets\":{\"token\":45,\"name\":\"VOR1_OBI\",\"value\":359}"}}) {
+        std::vector<std::string> args = {"frame", kEhsi};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        SCOPED_TRACE(c.readout);
+        const Result r = bench(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(lineWith(r.out, std::string("\"name\":\"") + c.readout + "\"").find(std::string("\"text\":\"") + c.text + "\""),
+                  std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.sets), std::string::npos) << r.out;
+    }
+    // render draws what the clicks made, the same as the variable set by hand, and says so.
+    const std::string dir = ::testing::TempDir();
+    const Result clicked = bench({"render", kEhsi, "--click", "heading-right,5", "-o", dir + "clicked.png"});
+    ASSERT_EQ(clicked.status, 0) << clicked.err;
+    EXPECT_NE(clicked.out.find("key event 65879 HEADING_BUG_INC:0 -> AUTOPILOT_HEADING_LOCK_DIR = 6"), std::string::npos) << clicked.out;
+    ASSERT_EQ(bench({"render", kEhsi, "--set", "HEADING_BUG=6", "-o", dir + "set.png"}).status, 0);
+    ASSERT_EQ(bench({"render", kEhsi, "-o", dir + "none.png"}).status, 0);
+    EXPECT_EQ(bench({"compare", dir + "clicked.png", dir + "set.png"}).status, 0) << "identical";
+    EXPECT_EQ(bench({"compare", dir + "clicked.png", dir + "none.png"}).status, 1) << "different";
 }
 
 TEST(Names, AreasFramesAndKeyEventsCarryTheirNames) {

@@ -104,14 +104,19 @@ TEST_F(Compare, WhatCannotBeComparedExitsTwoNamingTheFileAndLeavesAnEarlierDiff)
     const fs::path tall = root_ / "tall.png";
     bench::Image(98, 60).writePng(tall);
     const fs::path missing = root_ / "missing.png";
+    const fs::path cutShort = root_ / "cut.png";
+    std::ofstream(cutShort) << contents(base_).substr(0, 40);
     const std::string base = base_.string();
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{base, missing.string()}, missing.string() + ": cannot read the PNG"},
-        {{notPng.string(), base}, notPng.string() + ": cannot read the PNG"},
+        {{base, missing.string()}, missing.string() + ": no such file"},
+        {{notPng.string(), base}, notPng.string() + ": not a PNG picture"},
+        {{base, SOURCE_DIR "/README.md"}, SOURCE_DIR "/README.md: not a PNG picture"},
+        {{base, root_.string()}, root_.string() + ": not a file"},
+        {{base, cutShort.string()}, cutShort.string() + ": a PNG that cannot be read, damaged or cut short"},
         {{base, smaller.string()}, "are not the same size (98 x 44, 97 x 44)"},
         {{tall.string(), tall.string(), "--gauge", kRangeModule}, "98 x 60 pixels, not the face of gauge Tovrel (49 x 22) at any scale"},
         {{base, base, "--gauge", "NoSuchGauge"}, "--gauge NoSuchGauge: no such module file, nor a module or gauge"},

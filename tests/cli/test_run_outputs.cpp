@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +152,84 @@ std::map<std::string, std::string> filesBelow(const fs::path& dir) {
     return files;
 }
 
+// The rows of a trace after its header, each checked to have the header's columns.
+std::vector<std::string> wholeRows(const std::string& trace) {
+    std::istringstream rows(trace);
+    std::string header, row;
+    std::getline(rows, header);
+    const auto columns = std::count(header.begin(), header.end(), ',');
+    std::vector<std::string> all;
+    while (std::getline(rows, row)) {
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), columns) << row;
+        all.push_back(row);
+    }
+    return all;
+}
+
+void expectNoPartialFiles(const fs::path& dir) {
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        EXPECT_FALSE(bench::isPartialOutputName(e.path().filename().string())) << e.path();
+}
+
+// A long run stopped by Ctrl-C or kill: the trace of what it flew, whole rows up to where it
+// stopped, no file half written, and the exit status of the signal, saying where.
+TEST_F(RunOutputs, ARunStoppedBySignalKeepsTheTraceOfWhatItFlewAndSaysWhere) {
+    const struct {
+        int signal;
+        const char* name;
+        int status;
+    } cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}};
+    const fs::path s = scenario("long", 4 * 3600, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = root_ / c.name;
+        Result r;
+        std::thread running([&] { r = run(s, out, {"--jobs", "2"}); });
+        // Stopped once it is well into flying and drawing.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(out / "frames" / "frame_0004.png") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::kill(::getpid(), c.signal);
+        running.join();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string said = "stopped by " + std::string(c.name) + " at ";
+        ASSERT_EQ(r.err.rfind("bench run: " + said, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("the trace of what was flown: " + (out / "trace.csv").string()), std::string::npos) << r.err;
+        const std::string trace = contents(out / "trace.csv");
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), '\n') << "the last row is whole";
+        const std::vector<std::string> rows = wholeRows(trace);
+        ASSERT_GT(rows.size(), 4u);
+        EXPECT_NE(r.err.find("(" + std::to_string(rows.size()) + " rows)"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out / "animation.gif")) << "no half animation";
+        EXPECT_TRUE(fs::exists(out / "frames" / "frame_0004.png"));
+        expectNoPartialFiles(out);
+    }
+}
+
+// A run that fails before it has flown anything leaves an earlier run's files as they were and
+// names no trace.
+TEST_F(RunOutputs, ARunThatFailsAtTheStartLeavesTheEarlierRunWhole) {
+    const fs::path out = root_ / "out";
+    ASSERT_EQ(run(scenario("earlier", 8, 2), out).status, 0);
+    const std::map<std::string, std::string> earlier = filesBelow(out);
+    ASSERT_TRUE(earlier.count("trace.csv") && earlier.count("animation.gif") && earlier.count("frames/frame_0001.png"));
+    const Result r = run(scenario("failing", 20, 2, R"({"at": 0, "action": "click", "control": "NAV", "gauge": "nosuch"})"), out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the run failed at 0:00 of 0:20"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was flown, no trace written; the earlier run's files are left as they were"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("trace.csv"), std::string::npos) << r.err;
+    const std::map<std::string, std::string> after = filesBelow(out);
+    const auto names = [](const std::map<std::string, std::string>& files) {
+        std::vector<std::string> all;
+        for (const auto& [name, bytes] : files) all.push_back(name);
+        return all;
+    };
+    EXPECT_EQ(names(after), names(earlier));
+    EXPECT_TRUE(after == earlier) << "every file of the earlier run as it was";
+}
+
+
 TEST_F(RunOutputs, PicturesDrawnOnManyThreadsAreTheFilesOfOneThread) {
     // Frames every second, marks close together and changes on the face between them, so that
     // the workers finish out of order.
@@ -235,7 +316,7 @@ TEST_F(RunOutputs, ARoutineThatCrashesAsThePanelClosesFailsTheCommand) {
     for (const std::string defect : {"kill", "deinit"}) {
         SCOPED_TRACE(defect);
         const fs::path module = fs::path(FAULTY_DIR) / ("faulty_" + defect + ".so");
-        const std::string routine = defect == "kill" ? ": gauge faulty: its kill routine crashed" : ": its deinit routine crashed";
+        const std::string routine = defect == "kill" ? ": gauge faulty, kill routine: crashed" : ": deinit routine: crashed";
         const std::string named = module.string() + routine;
         const Result frame = bench({"frame", module.string()});
         EXPECT_EQ(frame.status, 1) << frame.err;

@@ -189,22 +189,22 @@ TEST(WindowsBench, NamesARoutineThatCrashesHangsOrWritesPastItsText) {
     };
     const Case cases[] = {
         {"crash", "--set 1=100",
-         ": gauge Faulty: element 1: its string callback crashed: it touched memory it may not (exception 0xC0000005 at 0x00000000)"},
-        {"crash", "--click 5,5", ": gauge Faulty: mouse area 1: its mouse handler crashed: it touched memory it may not (exception 0xC0000005"},
+         ": gauge Faulty, element 1, string callback: crashed: it touched memory it may not (exception 0xC0000005 at 0x00000000)"},
+        {"crash", "--click 5,5", ": gauge Faulty, mouse area 1, mouse handler: crashed: it touched memory it may not (exception 0xC0000005"},
         // A bad pointer handed to lookup_var: the bench's own service touches it, for the callback.
         {"service", "--set 1=100",
-         ": gauge Faulty: element 1: its string callback, in the service lookup_var, crashed: it touched memory it may not (exception 0xC0000005"},
+         ": gauge Faulty, element 1, string callback, in the service lookup_var: crashed: it touched memory it may not (exception 0xC0000005"},
         {"divide", "--set 1=100",
-         ": gauge Faulty: element 1: its string callback crashed: an arithmetic fault such as a division by zero (exception 0xC0000094"},
-        {"illegal", "--set 1=100", ": gauge Faulty: element 1: its string callback crashed: an illegal instruction (exception 0xC000001D"},
-        {"recurse", "--set 1=100", ": gauge Faulty: element 1: its string callback crashed: it ran out of stack (exception 0xC00000FD"},
+         ": gauge Faulty, element 1, string callback: crashed: an arithmetic fault such as a division by zero (exception 0xC0000094"},
+        {"illegal", "--set 1=100", ": gauge Faulty, element 1, string callback: crashed: an illegal instruction (exception 0xC000001D"},
+        {"recurse", "--set 1=100", ": gauge Faulty, element 1, string callback: crashed: it ran out of stack (exception 0xC00000FD"},
         {"hang", "--set 1=100 --callback-timeout 1",
-         ": gauge Faulty: element 1: its string callback did not return within 1 s (--callback-timeout)"},
+         ": gauge Faulty, element 1, string callback: did not return within 1 s"},
         // One character too many and a hundred: the first byte past the text is the one caught.
-        {"overrun", "--set 1=37", ": gauge Faulty: element 1: its string callback wrote past its 4 characters"},
-        {"overrun", "--set 1=136", ": gauge Faulty: element 1: its string callback wrote past its 4 characters"},
+        {"overrun", "--set 1=37", ": gauge Faulty, element 1, string callback: wrote past its 4 characters"},
+        {"overrun", "--set 1=136", ": gauge Faulty, element 1, string callback: wrote past its 4 characters"},
         // As the panel closes, after the frame is printed.
-        {"kill", "--set 1=10", ": gauge Faulty: its kill routine crashed: it touched memory it may not (exception 0xC0000005"},
+        {"kill", "--set 1=10", ": gauge Faulty, kill routine: crashed: it touched memory it may not (exception 0xC0000005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault + " " + c.inputs);

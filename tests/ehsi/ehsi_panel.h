@@ -34,6 +34,17 @@ inline void toggleAutoCourse(testing_support::GaugeBench& bench) {
     bench.press("SHFT");
 }
 
+// The place in the chain of the layer of that name, from the gauge's layer table; fails the test,
+// and gives the bottom layer, for a name the table does not hold.
+inline int layerIndex(const std::string& name) {
+    const auto& names = testing_support::ehsiElementNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no element " << name;
+    return 0;
+}
+
 // The record of a layer, found by walking the chain from the descriptor's root.
 template <typename Record>
 Record* layer(testing_support::GaugeBench& bench, const std::string& name) {

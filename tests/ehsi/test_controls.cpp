@@ -14,6 +14,8 @@
 #include "bench/sim/gps_blocks.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
+#include "ehsi/structure.h"
+#include "ehsi_fixture.h"
 #include "support/gauge_bench.h"
 
 namespace bench {
@@ -39,11 +41,8 @@ constexpr uint32_t kKnobMask = MOUSE_LEFTSINGLE | MOUSE_RIGHTSINGLE | MOUSE_DOWN
 
 using Events = std::vector<bench::KeyEvent>;
 
-class Controls : public ::testing::Test {
+class Controls : public ehsi_test::EhsiFixture {
 protected:
-    bench::RxpGpsDataBlock rxp{};
-    bench::FsGpsDataBlock fsGps{};
-    double tick = 1000;
     // The centres of the controls' areas, as the loaded module declares them.
     Point navButton{}, brgButton{}, syncButton{}, shftButton{}, abButton{}, vueButton{}, courseKnob{}, headingKnob{};
 
@@ -56,19 +55,6 @@ protected:
         abButton = at("A-B"), vueButton = at("VUE"), courseKnob = at("course-left"), headingKnob = at("heading-left");
     }
 
-    testing_support::GaugeBench& bench() { return *gauge; }
-    void reload() {
-        reportProblems();
-        gauge.reset();
-        gauge = std::make_unique<testing_support::GaugeBench>("orvane_ehsi", testing_support::ehsiElementNames());
-        tick = 1000;
-    }
-    // A pass late enough on the 18 Hz clock for every readout to rebuild its text.
-    void refresh() {
-        tick += 10;
-        bench().vars().setFloat(TICK18, tick);
-        bench().pass();
-    }
     bench::ClickResult click(Point p, uint32_t bits = MOUSE_LEFTSINGLE) { return bench().click(p.x, p.y, bits); }
     void clicks(Point p, int count) {
         for (int i = 0; i < count; ++i) click(p);
@@ -79,22 +65,13 @@ protected:
         click(p, bits);
         return bench().host().keyEvents();
     }
-    const std::string& text(const char* name) { return bench().element(name).text; }
 
+    // The add-on unit's block with a waypoint and its courses, registered and bound by a pass.
     void useRxpGps(double desiredCourseDeg, double waypointBearingDeg) {
-        rxp.versionWord = bench::kRxpGpsVersionWord;
-        rxp.activeWord = 1;
         rxp.desiredCourseDeg = desiredCourseDeg;
         rxp.waypointBearingDeg = waypointBearingDeg;
         rxp.waypointName = "WPT";
-        bench().host().registerBlock(bench::kRxpGpsBlockName, &rxp);
-        refresh();  // binds it
-    }
-    void useFsGps() {
-        fsGps.formatWord = bench::kFsGpsMinFormatWord;
-        fsGps.dataValidWord = 1;
-        bench().host().registerBlock(bench::kFsGpsBlockName, &fsGps);
-        refresh();
+        registerRxpGps();
     }
 
     // Everything the panel system would draw of the gauge, less the readouts' next ticks.
@@ -106,15 +83,6 @@ protected:
         }
         return out.str();
     }
-
-    void TearDown() override { reportProblems(); }
-
-private:
-    void reportProblems() {
-        for (const std::string& problem : bench().host().problems()) ADD_FAILURE() << problem;
-    }
-    std::unique_ptr<testing_support::GaugeBench> gauge =
-        std::make_unique<testing_support::GaugeBench>("orvane_ehsi", testing_support::ehsiElementNames());
 };
 
 // ---- the mouse areas ----------------------------------------------------------------------------
@@ -164,7 +132,7 @@ TEST_F(Controls, MouseAreasAsDeclared) {
 // A click lands in an area from its top-left to its bottom-right pixel and nowhere around it.
 TEST_F(Controls, EachAreaTakesClicksInsideItsBoxOnly) {
     const MOUSERECT* rects = bench().gauge().descriptor()->mouseRects;
-    for (int i = 1; i <= 8; ++i) {
+    for (int i = 1; i < ehsi_area::endOfParent; ++i) {
         SCOPED_TRACE(i);
         const PIXBOX& b = rects[i].box;
         const int32_t right = b.x + b.width - 1, bottom = b.y + b.height - 1;

@@ -3,6 +3,7 @@
 // hidden layers, the lit bezel).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ehsi/structure.h"
 #include "ehsi_panel.h"
 #include "support/artwork_manifest.h"
 #include "contract/tokens.h"
@@ -61,6 +63,9 @@ struct Layer {
 constexpr int32_t S = ELEMENT_KIND_STATIC_IMAGE, N = ELEMENT_KIND_NEEDLE, T = ELEMENT_KIND_STRING;
 constexpr int32_t L = ELEMENT_KIND_SLIDER, I = ELEMENT_KIND_ICON, P = ELEMENT_KIND_SPRITE;
 
+// What each layer declares, a row by name. The chain's order is that of the gauge's layer table,
+// which the declaration check holds against a statement of its own; the rows stand bottom first
+// only for reading.
 const Layer kLayers[] = {
     {"bezelBackground", S, 0x1000, 0, 0, 0, 0, 0x15, 0},
     {"litBezel", I, 0x1005, 0, 0, 0, 0, 0x07, 1},
@@ -154,13 +159,15 @@ const MovingPart kMovingParts[] = {
     {"noSignalCross", {0, 0, true}, {}, {}},
 };
 
-int indexOf(const std::string& name) {
-    const auto& names = ehsiElementNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) return static_cast<int>(i);
-    }
-    ADD_FAILURE() << "no element " << name;
-    return 0;
+// The name of layer `index` in the gauge's layer table, and what the layer of that name declares.
+const char* layerName(size_t index) { return ehsiElementNames().at(index).c_str(); }
+
+const Layer& layerAt(size_t index) {
+    for (const Layer& layer : kLayers)
+        if (layerName(index) == std::string(layer.name)) return layer;
+    ADD_FAILURE() << "no row for layer " << index << " (" << layerName(index) << ")";
+    static const Layer none{};
+    return none;
 }
 
 void expectAxis(const char* name, const char* axis, const SimVar& source, double scale, bool callback,
@@ -183,7 +190,7 @@ TEST(DisplayStack, ChainIsTheThirtyOneLayersInOrderUnderTheDescriptor) {
     ASSERT_EQ(chain.size(), std::size(kLayers));
     EXPECT_EQ(chain.back()->nextList, nullptr) << "the top layer has no next list";
     for (size_t i = 0; i < chain.size(); ++i) {
-        const Layer& layer = kLayers[i];
+        const Layer& layer = layerAt(i);
         const ELEMENT_HEADER* e = chain[i];
         SCOPED_TRACE(layer.name);
         EXPECT_EQ(e->kind, layer.kind);
@@ -214,7 +221,7 @@ TEST(DisplayStack, EveryLayerButTheBezelCarriesThePowerFailureList) {
     ASSERT_EQ(chain.size(), std::size(kLayers));
     EXPECT_EQ(chain[0]->failures, nullptr) << "bezelBackground always draws";
     for (size_t i = 1; i < chain.size(); ++i) {
-        SCOPED_TRACE(kLayers[i].name);
+        SCOPED_TRACE(layerName(i));
         const FAILURE_RECORD* list = chain[i]->failures;
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list[0].key, 20);
@@ -232,7 +239,7 @@ TEST(DisplayStack, MovingPartsDeclareTheirSourcesScalesAndCallbacks) {
     const std::vector<ELEMENT_HEADER*> chain = readChain(bench.module().gauges().at(0));
     ASSERT_EQ(chain.size(), std::size(kLayers));
     for (const MovingPart& part : kMovingParts) {
-        ELEMENT_HEADER* e = chain[indexOf(part.name)];
+        ELEMENT_HEADER* e = chain[ehsi_test::layerIndex(part.name)];
         switch (e->kind) {
             case ELEMENT_KIND_NEEDLE: {
                 auto* needle = reinterpret_cast<ELEMENT_NEEDLE*>(e);
@@ -275,7 +282,7 @@ TEST(DisplayStack, TextFieldsDeclareBoxCharactersColoursFontAndSources) {
     ASSERT_EQ(chain.size(), std::size(kLayers));
     for (const TextField& field : kTextFields) {
         SCOPED_TRACE(field.name);
-        auto* e = reinterpret_cast<ELEMENT_STRING*>(chain[indexOf(field.name)]);
+        auto* e = reinterpret_cast<ELEMENT_STRING*>(chain[ehsi_test::layerIndex(field.name)]);
         ASSERT_EQ(e->header.kind, ELEMENT_KIND_STRING);
         EXPECT_EQ(e->boxSize.x, field.width);
         EXPECT_EQ(e->boxSize.y, field.height);
@@ -305,7 +312,7 @@ TEST(DisplayStack, EveryBitmapALayerCanShowIsInTheArtwork) {
     const auto sizes = artworkSizes();
     for (size_t i = 0; i < chain.size(); ++i) {
         const ELEMENT_HEADER* e = chain[i];
-        SCOPED_TRACE(kLayers[i].name);
+        SCOPED_TRACE(layerName(i));
         std::vector<int32_t> ids;
         if (e->kind == ELEMENT_KIND_ICON) {
             for (int32_t k = 0; k < reinterpret_cast<const ELEMENT_ICON*>(e)->imageCount; ++k) ids.push_back(e->bitmapId + k);
@@ -320,15 +327,33 @@ TEST(DisplayStack, EveryBitmapALayerCanShowIsInTheArtwork) {
     }
 }
 
+// The source annunciator's images are the legends of the gauge's legend table, in its order: the
+// artwork of legend k is the bitmap k after the first, drawn from the SVG named after the legend.
+TEST(DisplayStack, SourceLegendsAreTheArtworkOfTheAnnunciatorsImages) {
+    GaugeBench bench = makeBench();
+    const std::vector<ELEMENT_HEADER*> chain = readChain(bench.module().gauges().at(0));
+    ASSERT_EQ(chain.size(), std::size(kLayers));
+    const auto* annunciator = reinterpret_cast<const ELEMENT_ICON*>(chain[ehsi_test::layerIndex("navSourceAnnunciator")]);
+    ASSERT_EQ(annunciator->imageCount, static_cast<int32_t>(std::size(kSourceLegendNames)));
+    std::map<int32_t, std::string> sources;
+    for (const artwork::ManifestEntry& e : artwork::artworkOf("orvane_ehsi").entries)
+        sources[static_cast<int32_t>(e.id)] = e.source;
+    for (size_t k = 0; k < std::size(kSourceLegendNames); ++k) {
+        std::string svg = std::string("source_") + kSourceLegendNames[k] + ".svg";
+        for (char& c : svg) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(sources[annunciator->header.bitmapId + static_cast<int32_t>(k)], svg) << kSourceLegendNames[k];
+    }
+}
+
 TEST(DisplayStack, OverlaysCoverWhatTheyAreMeantToCover) {
     GaugeBench bench = makeBench();
     const auto sizes = artworkSizes();
     const std::vector<ELEMENT_HEADER*> chain = readChain(bench.module().gauges().at(0));
     ASSERT_EQ(chain.size(), std::size(kLayers));
-    const ELEMENT_HEADER* cross = chain[indexOf("noSignalCross")];
-    const ELEMENT_HEADER* bar = chain[indexOf("lateralDeviationBar")];
-    const ELEMENT_HEADER* lost = chain[indexOf("gpsLostAnnunciator")];
-    const auto* station = reinterpret_cast<const ELEMENT_STRING*>(chain[indexOf("navStationText")]);
+    const ELEMENT_HEADER* cross = chain[ehsi_test::layerIndex("noSignalCross")];
+    const ELEMENT_HEADER* bar = chain[ehsi_test::layerIndex("lateralDeviationBar")];
+    const ELEMENT_HEADER* lost = chain[ehsi_test::layerIndex("gpsLostAnnunciator")];
+    const auto* station = reinterpret_cast<const ELEMENT_STRING*>(chain[ehsi_test::layerIndex("navStationText")]);
 
     // The red cross, the top layer, spans the lower deviation scale (x 100 to 224, y 291 to 311)
     // and the lateral bar resting on it.
@@ -338,11 +363,11 @@ TEST(DisplayStack, OverlaysCoverWhatTheyAreMeantToCover) {
     const auto [barWidth, barHeight] = sizes.at(bar->bitmapId);
     EXPECT_LE(cross->position.x, bar->position.x);
     EXPECT_GE(cross->position.x + crossWidth, bar->position.x + barWidth);
-    EXPECT_LT(indexOf("lateralDeviationBar"), indexOf("noSignalCross"));
+    EXPECT_LT(ehsi_test::layerIndex("lateralDeviationBar"), ehsi_test::layerIndex("noSignalCross"));
 
     // LNAV lost lies above the station readout and over the left part of its box.
     const auto [lostWidth, lostHeight] = sizes.at(lost->bitmapId);
-    EXPECT_LT(indexOf("navStationText"), indexOf("gpsLostAnnunciator"));
+    EXPECT_LT(ehsi_test::layerIndex("navStationText"), ehsi_test::layerIndex("gpsLostAnnunciator"));
     EXPECT_LE(lost->position.x, station->header.position.x);
     EXPECT_GT(lost->position.x + lostWidth, station->header.position.x);
     EXPECT_LT(lost->position.x + lostWidth, station->header.position.x + station->boxSize.x);
@@ -359,7 +384,7 @@ TEST(DisplayStack, PowerFailuresLeaveTheBezelAlone) {
         const bench::Frame& frame = bench.pass();
         ASSERT_EQ(frame.elements.size(), std::size(kLayers));
         for (size_t i = 0; i < frame.elements.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << kLayers[i].name << " with failure " << *failures.begin()
+            SCOPED_TRACE(testing::Message() << layerName(i) << " with failure " << *failures.begin()
                                             << (failures.size() > 1 ? " and 21" : ""));
             EXPECT_EQ(frame.elements[i].failed, i != 0);
             if (i != 0) EXPECT_FALSE(frame.elements[i].drawn);
@@ -382,9 +407,9 @@ TEST(DisplayStack, HiddenLayersLeaveEveryLayerAboveThemDrawn) {
                                           "lateralDeviationBar"};
     ASSERT_EQ(frame.elements.size(), std::size(kLayers));
     for (size_t i = 0; i < frame.elements.size(); ++i) {
-        SCOPED_TRACE(kLayers[i].name);
-        EXPECT_EQ(frame.elements[i].hidden, hidden.count(kLayers[i].name) == 1);
-        EXPECT_EQ(frame.elements[i].drawn, hidden.count(kLayers[i].name) == 0);
+        SCOPED_TRACE(layerName(i));
+        EXPECT_EQ(frame.elements[i].hidden, hidden.count(layerName(i)) == 1);
+        EXPECT_EQ(frame.elements[i].drawn, hidden.count(layerName(i)) == 0);
     }
     EXPECT_TRUE(bench.host().problems().empty());
 
@@ -392,7 +417,7 @@ TEST(DisplayStack, HiddenLayersLeaveEveryLayerAboveThemDrawn) {
     bench.vars().setWord(VOR1_CODE, 0xC0);
     ehsi_test::selectBearingSource1(bench, 1);
     ehsi_test::selectBearingSource2(bench, 4);
-    for (const bench::ElementFrame& e : bench.pass().elements) EXPECT_FALSE(e.hidden) << kLayers[e.index].name;
+    for (const bench::ElementFrame& e : bench.pass().elements) EXPECT_FALSE(e.hidden) << layerName(e.index);
 }
 
 TEST(LitBezel, ShowsOnlyWhileThePanelLightsReadExactlyOne) {

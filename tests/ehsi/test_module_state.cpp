@@ -12,17 +12,8 @@ namespace {
 using testing_support::GaugeBench;
 using testing_support::ehsiElementNames;
 
-int indexOf(const std::string& name) {
-    const auto& names = ehsiElementNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) return static_cast<int>(i);
-    }
-    ADD_FAILURE() << "no element " << name;
-    return 0;
-}
-
 const bench::ElementFrame& of(const bench::Frame& frame, const std::string& name) {
-    return frame.elements.at(indexOf(name));
+    return frame.elements.at(ehsi_test::layerIndex(name));
 }
 
 }  // namespace

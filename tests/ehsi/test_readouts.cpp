@@ -13,6 +13,7 @@
 #include "bench/sim/gps_blocks.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
+#include "ehsi_fixture.h"
 #include "ehsi_panel.h"
 #include "support/gauge_bench.h"
 
@@ -34,56 +35,21 @@ const std::vector<ReadoutPeriod> kReadouts = {
     {"headingText", 3},
 };
 
-class Readouts : public ::testing::Test {
+// After every test the fixture reports what the host saw: whatever the inputs, no readout writes
+// past its character count.
+class Readouts : public ehsi_test::EhsiFixture {
 protected:
-    bench::RxpGpsDataBlock rxp{};
-    bench::FsGpsDataBlock fsGps{};
-    double tick = 1000;
-
-    testing_support::GaugeBench& bench() { return *gauge; }
-    // The module loaded afresh: every readout's next tick back at 0, the state at its start.
-    void reload() {
-        reportProblems();
-        gauge.reset();
-        gauge = std::make_unique<testing_support::GaugeBench>("orvane_ehsi", testing_support::ehsiElementNames());
-        tick = 1000;
-    }
-
-    // A pass late enough on the 18 Hz clock for every readout to rebuild its text.
-    void refresh() {
-        tick += 10;
-        passAt(tick);
-    }
-    void passAt(double tickValue) {
-        bench().vars().setFloat(TICK18, tickValue);
-        bench().pass();
-    }
-    const std::string& text(const char* name) { return bench().element(name).text; }
     void clicks(const char* control, int count) {
         for (int i = 0; i < count; ++i) bench().press(control);
     }
-    void selectNavSource(int clicksFromNav1) { clicks("NAV", clicksFromNav1); }
-    void selectBearingSource1(int source) { clicks("BRG", source); }
-    void selectBearingSource2(int source) {
-        clicks("SHFT", 1);
-        clicks("BRG", source);
-        clicks("SHFT", 1);
-    }
-    // The GPS blocks, registered and bound by a first pass.
+    // NAV clicked `count` times: the navigation source moves on that many steps.
+    void advanceNavSource(int count) { clicks("NAV", count); }
+    // The add-on unit's block with a waypoint, registered and bound by a first pass.
     void useRxpGps(double bearingDeg, double distanceNm, const char* name, uint32_t active = 1) {
-        rxp.versionWord = bench::kRxpGpsVersionWord;
-        rxp.activeWord = active;
         rxp.waypointBearingDeg = bearingDeg;
         rxp.waypointDistanceNm = distanceNm;
         rxp.waypointName = name;
-        bench().host().registerBlock(bench::kRxpGpsBlockName, &rxp);
-        refresh();
-    }
-    void useFsGps(uint32_t dataValid) {
-        fsGps.formatWord = bench::kFsGpsMinFormatWord;
-        fsGps.dataValidWord = dataValid;
-        bench().host().registerBlock(bench::kFsGpsBlockName, &fsGps);
-        refresh();
+        registerRxpGps(active);
     }
     // A station on NAV1, NAV2 and the ADF, with DME on both NAV receivers.
     void allStationsReceived() {
@@ -95,16 +61,6 @@ protected:
         bench().vars().setFloat(DME1_DISTANCE, 12.34);
         bench().vars().setFloat(DME2_DISTANCE, 56.7);
     }
-
-    // Whatever the inputs, no readout writes past its character count.
-    void TearDown() override { reportProblems(); }
-
-private:
-    void reportProblems() {
-        for (const std::string& problem : bench().host().problems()) ADD_FAILURE() << problem;
-    }
-    std::unique_ptr<testing_support::GaugeBench> gauge =
-        std::make_unique<testing_support::GaugeBench>("orvane_ehsi", testing_support::ehsiElementNames());
 };
 
 // ---- the refresh throttle -----------------------------------------------------------------------
@@ -266,7 +222,7 @@ TEST_F(Readouts, LookupsOnlyOnARefreshAndAtMostTwo) {
             clicks("BRG", 1);
             clicks("SHFT", 1);
         }
-        selectNavSource(1);
+        advanceNavSource(1);
     }
 }
 
@@ -366,16 +322,16 @@ TEST_F(Readouts, CdiScaleLabelShowsOnlyInGpsMode) {
     const char* gpsLabels[] = {"5", "1", ".3", "5"};
     for (int step = 0; step < 4; ++step) {
         SCOPED_TRACE(step);
-        selectNavSource(0);
+        advanceNavSource(0);
         refresh();
         EXPECT_EQ(text("cdiScaleText"), "  ");  // NAV1
-        selectNavSource(1);
+        advanceNavSource(1);
         refresh();
         EXPECT_EQ(text("cdiScaleText"), "  ");  // NAV2
-        selectNavSource(1);
+        advanceNavSource(1);
         refresh();
         EXPECT_EQ(text("cdiScaleText"), gpsLabels[step]);
-        selectNavSource(1);  // back to NAV1
+        advanceNavSource(1);  // back to NAV1
         clicks("A-B", 1);
     }
 }
@@ -425,7 +381,7 @@ TEST_F(Readouts, AddOnGpsBearingRule) {
         {kInf, "---"},   {3e9, "---"},
     };
     useRxpGps(0, 10, "KSEA");
-    selectNavSource(2);
+    advanceNavSource(2);
     selectBearingSource1(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bearingDeg);
@@ -447,7 +403,7 @@ TEST_F(Readouts, SimulatorGpsBearingRule) {
     };
     useFsGps(1);
     bench().vars().setText(GPS_WP_STRING, "KPDX");
-    selectNavSource(2);
+    advanceNavSource(2);
     selectBearingSource1(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bearingRad);
@@ -495,7 +451,7 @@ TEST_F(Readouts, NavDistanceFollowsTheSelectedReceiver) {
     allStationsReceived();
     refresh();
     EXPECT_EQ(text("navDistanceText"), "12.3 Nm");
-    selectNavSource(1);
+    advanceNavSource(1);
     refresh();
     EXPECT_EQ(text("navDistanceText"), "56.7 Nm");
     bench().vars().setFloat(DME2_DISTANCE, -1.0);
@@ -504,7 +460,7 @@ TEST_F(Readouts, NavDistanceFollowsTheSelectedReceiver) {
     bench().vars().setFloat(VOR2_SIGNAL_STRENGTH, 0);
     refresh();
     EXPECT_EQ(text("navDistanceText"), "      ");
-    selectNavSource(1);  // GPS, none usable
+    advanceNavSource(1);  // GPS, none usable
     refresh();
     EXPECT_EQ(text("navDistanceText"), "--.- Nm");
 }
@@ -519,7 +475,7 @@ TEST_F(Readouts, SimulatorGpsDistanceIsConvertedFromMetres) {
         {18520000, "--.- Nm"}, {kNaN, "--.- Nm"},
     };
     useFsGps(1);
-    selectNavSource(2);
+    advanceNavSource(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.metres);
         bench().vars().setFloat(GPS_WP_DISTANCE, c.metres);
@@ -616,10 +572,10 @@ TEST_F(Readouts, CourseFollowsTheNavSource) {
     bench().vars().setFloat(VOR2_OBI, 234.2);
     refresh();
     EXPECT_EQ(text("courseText"), "123");
-    selectNavSource(1);
+    advanceNavSource(1);
     refresh();
     EXPECT_EQ(text("courseText"), "234");
-    selectNavSource(1);  // GPS: the NAV1 course
+    advanceNavSource(1);  // GPS: the NAV1 course
     refresh();
     EXPECT_EQ(text("courseText"), "123");
 }
@@ -637,7 +593,7 @@ TEST_F(Readouts, IdentIsShortenedSoThatTheBearingShows) {
     };
     bench().vars().setFloat(VOR2_SIGNAL_STRENGTH, 1);
     bench().vars().setFloat(VOR2_BEARING_DEGREES, 20);
-    selectNavSource(1);  // NAV2: the ident comes from the field's second source
+    advanceNavSource(1);  // NAV2: the ident comes from the field's second source
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ident ? c.ident : "(null)");
         if (c.ident) {
@@ -674,10 +630,36 @@ TEST_F(Readouts, StationTextThatDoesNotFitShowsTheNoStationText) {
     field->maxChars = 9;
 }
 
+// Called before the host has given its buffer, a readout writes nothing and reads nothing, and its
+// refresh is not used up: the first call with a buffer refreshes at once.
+TEST_F(Readouts, TextCallbacksWithoutABufferDoNothing) {
+    refresh();
+    constexpr double kDueTick = 1000000.0;
+    for (const char* name : {"cdiScaleText", "navStationText", "bearing1Text", "bearing2Text", "bearing1SourceText",
+                             "bearing2SourceText", "bearing1DistanceText", "bearing2DistanceText", "navDistanceText",
+                             "groundSpeedText", "courseText", "headingBugText", "headingText"}) {
+        SCOPED_TRACE(name);
+        ELEMENT_STRING* field = ehsi_test::layer<ELEMENT_STRING>(bench(), name);
+        ASSERT_NE(field, nullptr);
+        char* buffer = field->text;
+        ASSERT_NE(buffer, nullptr);
+        const std::string before = buffer;
+        field->sources[2].value.number = kDueTick;
+        field->text = nullptr;
+        const uint64_t lookups = bench().host().lookupCount();
+        const double withoutBuffer = field->updateCallback(field);
+        EXPECT_EQ(bench().host().lookupCount(), lookups);
+        field->text = buffer;
+        EXPECT_EQ(std::string(buffer), before);
+        EXPECT_LT(withoutBuffer, kDueTick);
+        EXPECT_GT(field->updateCallback(field), kDueTick);  // refreshed now
+    }
+}
+
 TEST_F(Readouts, NullOrLongWaypointNamesOfBothGpsUnits) {
     static const char kLong[] = "WAYPOINT-WITH-A-LONG-NAME";
     useRxpGps(45, 10, nullptr);
-    selectNavSource(2);
+    advanceNavSource(2);
     refresh();
     EXPECT_EQ(text("navStationText"), " 045");
     rxp.waypointName = kLong;
@@ -686,7 +668,7 @@ TEST_F(Readouts, NullOrLongWaypointNamesOfBothGpsUnits) {
 
     reload();
     useFsGps(1);
-    selectNavSource(2);
+    advanceNavSource(2);
     bench().vars().setNullText(GPS_WP_STRING);
     bench().vars().setFloat(GPS_WP_BEARING, 0);
     refresh();
@@ -729,7 +711,7 @@ TEST_F(Readouts, HostileInputsInEverySourceNeverOverrunATextField) {
             clicks("BRG", 1);
             clicks("SHFT", 1);
         }
-        selectNavSource(1);
+        advanceNavSource(1);
     }
 }
 

@@ -1,4 +1,4 @@
-// The readouts' own formatting and the tick's wrap against the C library they stand in for: the
+// The modules' own formatting and the tick's wrap against the C library they stand in for: the
 // texts must come out byte for byte as snprintf builds them, ties and near-ties of the rounding
 // included, and the wrap as fmod of the truncated value.
 #include <gtest/gtest.h>
@@ -12,19 +12,20 @@
 #include <vector>
 
 #include "ehsi/numbers.h"
-#include "ehsi/text_format.h"
+#include "contract/text_format.h"
 
 namespace {
 
+// "%4.1f" and "%4.0f" as the EHSI's readouts write them, "%03.2f" as the range gauge does.
 std::string fixed(double value, int decimals) {
     char out[kFormatRoom];
-    const int length = formatFixed4(out, value, decimals);
+    const int length = decimals == 2 ? formatFixed(out, value, 2, 3) : formatFixed4(out, value, decimals);
     return length < 0 ? "(none)" : std::string(out, static_cast<size_t>(length));
 }
 
 std::string cFixed(double value, int decimals) {
     char out[64];
-    std::snprintf(out, sizeof out, decimals == 1 ? "%4.1f" : "%4.0f", value);
+    std::snprintf(out, sizeof out, decimals == 2 ? "%03.2f" : decimals == 1 ? "%4.1f" : "%4.0f", value);
     return out;
 }
 
@@ -34,7 +35,8 @@ std::string cFixed(double value, int decimals) {
 std::vector<double> hardValues() {
     std::vector<double> values = {0.0, -0.0, 0.04, -0.04, 0.05, -0.05, 0.15, 0.25, 0.35, 0.45, 0.5, 1.5, 2.5, -2.5,
                                   0.95, 9.95, 9.25, 99.94, 99.95, 99.96, 99.25, 99.75, 123.5, 124.5, 9999.5, 9999.4,
-                                  -999.5, -12.5, -0.5, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, 1e-300, 67108863.75};
+                                  -999.5, -12.5, -0.5, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, 1e-300, 67108863.75,
+                                  0.125, 0.375, 32.925, 999.99, 999.995, 999.985, 0.005, 0.015, 19.745};
     for (int i = -40000; i <= 40000; ++i) {
         values.push_back(i * 0.025);   // every tie of one decimal, and every hundredth between
         values.push_back(i * 0.25 + 0.125);
@@ -53,7 +55,8 @@ std::vector<double> hardValues() {
 TEST(TextFormat, FixedPointTextsAreTheCLibrarysToTheByte) {
     int differing = 0;
     for (double v : hardValues()) {
-        for (int decimals : {0, 1}) {
+        for (int decimals : {0, 1, 2}) {
+            if (decimals == 2 && std::fabs(v) >= 33554432.0) continue;  // beyond two decimals' limit: refused below
             if (fixed(v, decimals) == cFixed(v, decimals)) continue;
             if (++differing <= 10)
                 ADD_FAILURE() << "value " << std::hexfloat << v << std::defaultfloat << " (" << v << ") with " << decimals
@@ -69,6 +72,12 @@ TEST(TextFormat, FixedPointRefusesWhatItCannotHold) {
         EXPECT_EQ(formatFixed4(out, v, 1), -1) << v;
         EXPECT_EQ(formatFixed4(out, v, 0), -1) << v;
     }
+    // Two decimals: up to 2^25, so that the hundredths fit 32 bits.
+    for (double v : std::vector<double>{INFINITY, NAN, 33554432.0, -33554432.0}) {
+        char out[kFormatRoom];
+        EXPECT_EQ(formatFixed(out, v, 2, 3), -1) << v;
+    }
+    EXPECT_EQ(fixed(33554431.99, 2), cFixed(33554431.99, 2));
 }
 
 TEST(TextFormat, WholeNumbersAreTheCLibrarysToTheByte) {

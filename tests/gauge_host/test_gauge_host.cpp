@@ -157,16 +157,16 @@ TEST(GaugeHost, ACallThatCrashesHangsOrEndsTheProcessIsNamed) {
     };
     const std::string crash = faulty("crash").string();
     const Case cases[] = {
-        {crash, "--set 1=100", "", crash + ": gauge Faulty, element 1, string callback: crashed: exception 0xC0000005 (access violation) at faulty_crash.gau+0x"},
-        {crash, "--click 5,5", "", crash + ": gauge Faulty, mouse area 1, mouse handler: crashed: exception 0xC0000005"},
+        {crash, "--set 1=100", "", crash + ": gauge Faulty, element 1, string callback: crashed: it touched memory it may not (exception 0xC0000005 at 0x00000000)"},
+        {crash, "--click 5,5", "", crash + ": gauge Faulty, mouse area 1, mouse handler: crashed: it touched memory it may not (exception 0xC0000005"},
         {faulty("service").string(), "--set 1=100", "",
-         faulty("service").string() + ": gauge Faulty, element 1, string callback, in the service lookup_var: crashed: exception 0xC0000005"},
+         faulty("service").string() + ": gauge Faulty, element 1, string callback, in the service lookup_var: crashed: it touched memory it may not (exception 0xC0000005"},
         {faulty("hang").string(), "--set 1=100", "BENCH_CALL_TIMEOUT_S=1",
          faulty("hang").string() + ": gauge Faulty, element 1, string callback: did not return within 1 s"},
         {faulty("exit").string(), "--set 1=100", "",
          "ended with exit status 7 during a pass of gauge Faulty of " + faulty("exit").string()},
         // As the panel closes: the command has printed its frame, and fails.
-        {faulty("kill").string(), "--set 1=10", "", faulty("kill").string() + ": gauge Faulty, kill routine: crashed: exception 0xC0000005"},
+        {faulty("kill").string(), "--set 1=10", "", faulty("kill").string() + ": gauge Faulty, kill routine: crashed: it touched memory it may not (exception 0xC0000005"},
         // One character past its count (TICK18 at 37): the first byte after the text is caught.
         {faulty("overrun").string(), "--set 1=37", "",
          faulty("overrun").string() + ": gauge Faulty, element 1, string callback: wrote past its 4 characters"},
@@ -242,7 +242,7 @@ TEST(GaugeHost, ARunsCallbackTimeoutReachesTheGaugeHost) {
 TEST(GaugeHost, AGaugeHostOfAnotherVersionOrNoneIsRefused) {
     const Result other = run(bench("frame " + shellWord(gau("tovrel")), "BENCH_GAUGE_HOST=" + shellWord(OTHER_VERSION_HOST_EXE)));
     EXPECT_EQ(other.status, 1) << other.output;
-    EXPECT_NE(other.output.find("speaks gauge host protocol version 99, this bench version 1"), std::string::npos) << other.output;
+    EXPECT_NE(other.output.find("speaks gauge host protocol version 99, this bench version 2"), std::string::npos) << other.output;
 
     const Result none = run(bench("frame " + shellWord(gau("tovrel")), "BENCH_GAUGE_HOST=/nonexistent/gauge_host.exe"));
     EXPECT_EQ(none.status, 1) << none.output;

@@ -1,6 +1,8 @@
 // The bench refuses files that are not gauge modules, with a message naming the file and the fault,
 // and runs nothing of them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,11 +27,21 @@ std::string textFile() {
     return path.string();
 }
 
+// A pipe named as a module: refused, not waited on for a writer.
+std::string pipeFile() {
+    const auto path = std::filesystem::temp_directory_path() / ("bench_pipe_module_" + std::to_string(::getpid()) + ".so");
+    std::filesystem::remove(path);
+    ::mkfifo(path.c_str(), 0600);
+    return path.string();
+}
+
 TEST(BadModules, AreRefusedWithAClearMessage) {
     const std::string broken = BROKEN_DIR;
+    const std::string pipe = pipeFile();
     const BadModule cases[] = {
         {"/nonexistent/gauges/missing.so", "no such file"},
         {"/tmp", "not a regular file"},
+        {pipe, "not a regular file"},
         {textFile(), "not a shared object"},
         {broken + "/no_records.so", "exports no 'Linkage' record"},
         {broken + "/no_import_table.so", "exports no 'ImportTable' record"},
@@ -47,6 +59,7 @@ TEST(BadModules, AreRefusedWithAClearMessage) {
             EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         }
     }
+    std::filesystem::remove(pipe);
 }
 
 TEST(BadModules, AnUnknownGaugeNameIsRefused) {

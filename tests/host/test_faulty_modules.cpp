@@ -19,10 +19,10 @@ struct FaultCase {
 
 TEST(FaultyModules, ARoutineThatCrashesIsNamedAndTheModuleIsCalledNoMore) {
     const FaultCase cases[] = {
-        {"callback", ": gauge faulty: element 1: its string callback crashed: it touched memory it may not (SIGSEGV", false},
-        {"recurses", ": gauge faulty: element 1: its string callback crashed", false},  // the stack ran out
-        {"service", ": gauge faulty: its gauge callback (PANEL_SERVICE_PRE_DRAW) crashed", false},
-        {"mouse", ": gauge faulty: mouse area 1: its mouse handler crashed", true},
+        {"callback", ": gauge faulty, element 1, string callback: crashed: it touched memory it may not (SIGSEGV", false},
+        {"recurses", ": gauge faulty, element 1, string callback: crashed", false},  // the stack ran out
+        {"service", ": gauge faulty, gauge callback (PANEL_SERVICE_PRE_DRAW): crashed", false},
+        {"mouse", ": gauge faulty, mouse area 1, mouse handler: crashed", true},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.defect);
@@ -55,7 +55,7 @@ TEST(FaultyModules, ARoutineThatDoesNotReturnIsStoppedAfterTheLimit) {
         host.pass(gauge);
         ADD_FAILURE() << "a hanging callback returned";
     } catch (const bench::ModuleFault& e) {
-        EXPECT_NE(std::string(e.what()).find(": gauge faulty: element 1: its string callback did not return within 0.3 s"),
+        EXPECT_NE(std::string(e.what()).find(": gauge faulty, element 1, string callback: did not return within 0.3 s"),
                   std::string::npos)
             << e.what();
     }
@@ -71,8 +71,8 @@ TEST(FaultyModules, ARoutineThatCrashesAsThePanelClosesIsReportedByClose) {
         const char* defect;
         const char* expected;
     } cases[] = {
-        {"kill", ": gauge faulty: its kill routine crashed: it touched memory it may not (SIGSEGV"},
-        {"deinit", ": its deinit routine crashed: it touched memory it may not (SIGSEGV"},
+        {"kill", ": gauge faulty, kill routine: crashed: it touched memory it may not (SIGSEGV"},
+        {"deinit", ": deinit routine: crashed: it touched memory it may not (SIGSEGV"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.defect);
@@ -145,7 +145,7 @@ TEST(FaultyModules, ATextWrittenPastItsCountIsCaughtAtAnyLength) {
             host.pass(gauge);
             ADD_FAILURE() << "an overrun of " << overrun << " went unnoticed";
         } catch (const bench::ModuleFault& e) {
-            EXPECT_NE(std::string(e.what()).find(": gauge faulty: element 1: its string callback wrote past its 6 characters"),
+            EXPECT_NE(std::string(e.what()).find(": gauge faulty, element 1, string callback: wrote past its 6 characters"),
                       std::string::npos)
                 << e.what();
         }

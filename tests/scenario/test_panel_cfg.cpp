@@ -107,7 +107,10 @@ TEST(PanelConfig, RefusesFilesThatPlaceNothingOrCannotBeRead) {
     struct Case { const char* text; const char* what; };
     for (const Case& c : {Case{"", "places no gauge"}, Case{"[Window00]\nsize_mm=10,10\n", "places no gauge"},
                           Case{"gauge00=a!b, 0, 0\n", "bad.cfg:1: 'gauge00' stands outside any [Section]"},
-                          Case{"[Views]\ngauge00=a!b, 0, 0\n", "places no gauge"}}) {
+                          Case{"[Views]\ngauge00=a!b, 0, 0\n", "places no gauge"},
+                          Case{"[VCockpit01]\ngauge00=a!b, 0, 0\n",
+                               "places no gauge (no gaugeNN= line in a [WindowNN] section; bad.cfg:2: [VCockpit01] places "
+                               "gauges in the virtual cockpit; they are skipped"}}) {
         try {
             parsePanelConfig(c.text, "bad.cfg");
             ADD_FAILURE() << "taken: " << c.text;
@@ -213,8 +216,10 @@ TEST(PanelConfig, ReadsAnAircraftsOwnPanelFile) {
     EXPECT_FALSE(p.windows[1].visible);
     EXPECT_EQ(p.windows[1].ident, "10050");
     EXPECT_EQ(p.windows[2].title, "EHSI");
-    ASSERT_EQ(p.warnings.size(), 1u);
+    ASSERT_EQ(p.warnings.size(), 2u);
     EXPECT_EQ(p.warnings[0], "twin.cfg:21: gauge03 places nothing (no module!gauge); skipped");
+    EXPECT_EQ(p.warnings[1], "twin.cfg:39: [Vcockpit01] places gauges in the virtual cockpit; they are skipped (the bench "
+                             "draws the panel's [WindowNN] windows only)");
 }
 
 TEST(PanelConfig, LinesMayEndInCrAloneOrLfAndTheBomIsSkipped) {
@@ -257,9 +262,11 @@ TEST(PanelConfig, OtherMakersGaugesAreLabelledPlaceholdersAndBackgroundsAreDrawn
     EXPECT_EQ(flight.placeholders()[1].widthPx, 120);
     EXPECT_EQ(flight.placeholders()[1].heightPx, 60);
 
-    // One warning per other maker's gauge naming its line, one for the missing background.
+    // One warning per other maker's gauge naming its line, one for the virtual cockpit's gauges, one for
+    // the missing background.
     std::vector<std::string> expected = {
-        ":21: gauge03 places nothing", ":18: gauge00: Cessna!Airspeed is drawn as a placeholder",
+        ":21: gauge03 places nothing", ":39: [Vcockpit01] places gauges in the virtual cockpit; they are skipped",
+        ":18: gauge00: Cessna!Airspeed is drawn as a placeholder",
         ":20: gauge02: Some_Radio!Stack is drawn as a placeholder", ":32: gauge00: Some_Radio!Stack is drawn as a placeholder",
         ":30: the background " + (dir / "missing_background.bmp").string() + " is not there"};
     ASSERT_EQ(flight.warnings().size(), expected.size());
@@ -343,7 +350,7 @@ TEST(PanelConfig, AGaugeOurModuleLacksOrAPanelWithNoneOfOursIsRefusedWithItsLine
     const Scenario s = scenarioFrom(R"({"duration": 1, "aircraft": {"lat": 47.6, "lon": -122.3}})");
     struct Case { const char* text; const char* what; };
     for (const Case& c : {Case{"[Window00]\n\ngauge00=nosuch!ehsi, 0, 0\n",
-                               "missing.cfg: places none of the gauges in " GAUGES_DIR " (only nosuch!ehsi)"},
+                               "missing.cfg: places none of the gauges in " GAUGES_DIR " (looked there for nosuch.so or nosuch.gau for nosuch!ehsi)"},
                           Case{"[Window00]\ngauge00=orvane_ehsi!EHSI2, 0, 0\n",
                                "missing.cfg:2: gauge00: " GAUGES_DIR "/orvane_ehsi.so has no gauge 'EHSI2' (it has ehsi)"}}) {
         try {

@@ -184,9 +184,9 @@ TEST_F(TempDir, WhatIsNotAFileIsNamedForWhatItIs) {
         std::filesystem::path path;
         const char* expected;
     } cases[] = {
-        {dir_ / "missing.dat", ": cannot open: no such file"},
-        {dir_, ": cannot open: a directory, not a file"},
-        {"/dev/null", ": cannot open: not a regular file (a device, pipe or socket)"},
+        {dir_ / "missing.dat", ": cannot be read: no such file"},
+        {dir_, ": cannot be read: a directory, not a file"},
+        {"/dev/null", ": cannot be read: not a regular file (a device)"},
     };
     for (const auto& c : cases) {
         try {

@@ -65,7 +65,7 @@ TEST(Api, StateAtTheStartShowsTheScenariosWorldAndBothGauges) {
     // Tokens the gauges read: NAV1's course (45) in degrees, its ident (47) as text.
     const json* course = tokenEntry(st, 45);
     ASSERT_NE(course, nullptr);
-    EXPECT_EQ((*course)["name"], "NAV1_COURSE");
+    EXPECT_EQ((*course)["name"], "VOR1_OBI");
     EXPECT_EQ((*course)["unit"], "deg");
     EXPECT_EQ((*course)["value"], 343.0);
     const json* ident = tokenEntry(st, 47);
@@ -215,6 +215,58 @@ TEST(Api, PicturesAtEverOtherScalesAreNotAllKept) {
     EXPECT_GE(s.bench().cachedPictures(), 1u);
 }
 
+// A picture of a moment the client has is answered with 304 and nothing drawn, while the flight
+// stands still; once it moves, the picture comes anew with another tag.
+TEST(Api, APictureOfAnUnchangedPanelCostsNothing) {
+    Served s(builtInSetup(true));
+    auto c = s.client();
+    auto first = c.Get("/api/panel.png?scale=2");
+    ASSERT_TRUE(first);
+    const std::string tag = first->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+    const uint64_t drawn = s.bench().picturesDrawn();
+    for (const char* path : {"/api/panel.png?scale=2", "/api/panel.png?scale=1", "/api/gauge/ehsi.png", "/api/panel.png?window=0"}) {
+        SCOPED_TRACE(path);
+        auto again = c.Get(path, {{"If-None-Match", tag}});
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 304);
+        EXPECT_TRUE(again->body.empty());
+        EXPECT_EQ(again->get_header_value("ETag"), tag);
+    }
+    EXPECT_EQ(s.bench().picturesDrawn(), drawn);
+    s.post("/api/flight", {{"do", "step"}});
+    auto moved = c.Get("/api/panel.png?scale=2", {{"If-None-Match", tag}});
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 200);
+    EXPECT_NE(moved->get_header_value("ETag"), tag);
+    EXPECT_EQ(s.bench().picturesDrawn(), drawn + 1);
+}
+
+// One window of a panel of several: its area and title strip alone.
+TEST(Api, OneWindowOfThePanelAlone) {
+    bench::web::LiveSetup setup = builtInSetup(true);
+    setup.panel = bench::scenario::readPanelConfig(STOCK_PANEL);
+    Served s(std::move(setup));
+    const json info = s.get("/api/info");
+    ASSERT_EQ(info["panel"]["windows"].size(), 3u);
+    const json& radio = info["panel"]["windows"][1];
+    EXPECT_EQ(radio["title"], "Radio Stack");
+    EXPECT_EQ(radio["hiddenAtStart"], true);
+    auto c = s.client();
+    auto res = c.Get("/api/panel.png?window=1&scale=2");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(pngSize(res->body), std::make_pair(2 * radio["widthPx"].get<uint32_t>(),
+                                                 2 * (radio["heightPx"].get<uint32_t>() + radio["titleHeightPx"].get<uint32_t>())));
+    for (const char* bad : {"/api/panel.png?window=3", "/api/panel.png?window=one", "/api/panel.png?window=-1"}) {
+        SCOPED_TRACE(bad);
+        auto refused = c.Get(bad);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, std::string(bad).find("=3") != std::string::npos ? 404 : 400);
+        EXPECT_EQ(json::parse(refused->body)["field"], "window");
+    }
+}
+
 struct Refusal {
     const char* what;
     const char* method;
@@ -251,6 +303,10 @@ TEST(Api, MalformedForeignAndUnknownRequestsAreRefusedNamingTheField) {
         {"unknown action", "POST", "/api/action", R"({"action": "warp"})", 400, "action"},
         {"entry after the end", "POST", "/api/action", R"({"at": "99:00", "action": "mark", "label": "x"})", 400, "at"},
         {"entry not JSON", "POST", "/api/action", "{action", 400, ""},
+        {"unknown field of an entry", "POST", "/api/action", R"({"action": "tune", "radio": "nav1", "ident": "SEA", "colour": 1})", 400, "colour"},
+        {"set of an unknown token", "POST", "/api/action", R"({"action": "set", "token": "HEADINGG", "value": 90})", 400, "token"},
+        {"set without a value", "POST", "/api/action", R"({"action": "set", "token": 81})", 400, ""},
+        {"set of a value the token does not take", "POST", "/api/action", R"({"action": "set", "token": 81, "value": "north"})", 400, "value"},
         {"station not in the data", "POST", "/api/action", R"({"action": "tune", "radio": "nav1", "ident": "QQQQ"})", 400, ""},
         {"scale out of range", "GET", "/api/panel.png?scale=9", "", 400, "scale"},
         {"scale not a number", "GET", "/api/panel.png?scale=big", "", 400, "scale"},
@@ -321,6 +377,45 @@ TEST(Api, ActionsChangeTheWorldNowOrAtTheirTime) {
     EXPECT_TRUE(st["pending"].empty());
 }
 
+TEST(Api, AnEntryInThePastIsCarriedOutNowWithAWarningAndScheduledOnesHaveACap) {
+    Served s(builtInSetup(true));
+    s.post("/api/flight", {{"do", "seek"}, {"at", "0:10"}});
+    const json past = s.post("/api/action", {{"at", "0:02"}, {"action", "failure"}, {"id", 21}});
+    EXPECT_EQ(past["scheduled"], false);
+    EXPECT_EQ(past["atS"], 10.0);
+    EXPECT_NE(past.value("warning", "").find("0:02 is past"), std::string::npos) << past.dump();
+    EXPECT_EQ(s.get("/api/state")["failures"], json::array({21}));
+    const json now = s.post("/api/action", {{"action", "failure"}, {"id", 21}, {"on", false}});
+    EXPECT_FALSE(now.contains("warning"));
+
+    for (size_t i = 0; i < bench::web::kMaxScheduledEntries; ++i)
+        s.post("/api/action", {{"at", "0:30"}, {"action", "panelLights"}, {"on", i % 2 == 0}});
+    auto c = s.client();
+    auto res = c.Post("/api/action", R"({"at": "0:40", "action": "panelLights", "on": true})", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    const json body = json::parse(res->body);
+    EXPECT_EQ(body["field"], "at");
+    EXPECT_NE(body["error"].get<std::string>().find(std::to_string(bench::web::kMaxScheduledEntries)), std::string::npos);
+    EXPECT_EQ(s.get("/api/state")["pending"].size(), bench::web::kMaxScheduledEntries);
+    // Once their time has come, there is room again.
+    s.post("/api/flight", {{"do", "seek"}, {"at", "0:31"}});
+    EXPECT_EQ(s.post("/api/action", {{"at", "0:40"}, {"action", "panelLights"}, {"on", true}})["scheduled"], true);
+}
+
+TEST(Api, ASecondBenchOnAPortInUseIsRefusedNamingIt) {
+    Served s(builtInSetup(true));
+    bench::web::Server second(s.bench(), nullptr);
+    try {
+        second.bind(s.port());
+        ADD_FAILURE() << "a second server took port " << s.port();
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("127.0.0.1:" + std::to_string(s.port())), std::string::npos) << message;
+        EXPECT_NE(message.find("in use"), std::string::npos) << message;
+    }
+}
+
 // Entries that fail when their time comes are reported, the newest of them: a client scheduling
 // failing entries for hours does not make every state answer longer.
 TEST(Api, FailedEntriesAreReportedTheNewestKept) {
@@ -372,20 +467,6 @@ TEST(Api, OnlyThisServersHostAndOriginAreAnswered) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, k.status) << res->body;
     }
-}
-
-// Status and body of an answer as it went out (a 100 Continue before it passed over).
-std::pair<int, std::string> statusAndBody(const std::string& answer) {
-    size_t at = 0;
-    while (answer.compare(at, 9, "HTTP/1.1 ") == 0 && answer.compare(at + 9, 1, "1") == 0) at = answer.find("\r\n\r\n", at) + 4;
-    const size_t end = answer.find("\r\n\r\n", at);
-    if (answer.compare(at, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return {0, answer};
-    return {std::stoi(answer.substr(at + 9, 3)), answer.substr(end + 4)};
-}
-
-std::string postBytes(const std::string& host, const std::string& path, const std::string& body, const std::string& extra = "") {
-    return "POST " + path + " HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
 }
 
 // Requests as bytes, some no client library would send: each is answered with its status and,

@@ -23,6 +23,7 @@ using nlohmann::json;
 inline bench::web::LiveSetup builtInSetup(bool paused, const std::filesystem::path& gaugesDir = GAUGES_DIR) {
     bench::web::LiveSetup setup;
     setup.scenario = bench::scenario::builtInScenario();
+    setup.scenarioText = bench::scenario::builtInScenarioText();
     setup.panel = bench::scenario::parsePanelConfig(bench::scenario::builtInPanelConfigText(), "built-in panel.cfg");
     setup.gaugesDir = gaugesDir;
     setup.paused = paused;
@@ -32,9 +33,10 @@ inline bench::web::LiveSetup builtInSetup(bool paused, const std::filesystem::pa
 
 class Served {
 public:
-    explicit Served(bench::web::LiveSetup setup)
+    explicit Served(bench::web::LiveSetup setup, std::chrono::milliseconds requestDeadline = bench::web::kRequestDeadline)
         : bench_(std::make_unique<bench::web::LiveBench>(std::move(setup))),
           server_(std::make_unique<bench::web::Server>(*bench_, nullptr)) {
+        server_->setRequestDeadline(requestDeadline);
         port_ = server_->bind(0);
         bench_->start();
         server_->start();
@@ -75,5 +77,19 @@ private:
     std::unique_ptr<bench::web::Server> server_;
     int port_ = 0;
 };
+
+// Status and body of an answer as it went out (a 100 Continue before it passed over).
+inline std::pair<int, std::string> statusAndBody(const std::string& answer) {
+    size_t at = 0;
+    while (answer.compare(at, 9, "HTTP/1.1 ") == 0 && answer.compare(at + 9, 1, "1") == 0) at = answer.find("\r\n\r\n", at) + 4;
+    const size_t end = answer.find("\r\n\r\n", at);
+    if (answer.compare(at, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) return {0, answer};
+    return {std::stoi(answer.substr(at + 9, 3)), answer.substr(end + 4)};
+}
+
+inline std::string postBytes(const std::string& host, const std::string& path, const std::string& body, const std::string& extra = "") {
+    return "POST " + path + " HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+}
 
 }  // namespace web_tests

@@ -48,58 +48,148 @@ function clock(seconds) {
 
 // --- the panel picture -------------------------------------------------------------------
 
-function pictureScale() { return Math.min(4, Math.max(1, Math.round(zoom * (window.devicePixelRatio || 1) * 2) / 2)); }
+const ZOOM_STEPS = [0.25, 0.5, 0.75, 1, 1.5, 2, 3];
+let view = {x: 0, y: 0, w: 1, h: 1, window: null};   // the part of the panel shown, in panel pixels
+let shown = {url: "", tag: "", version: -1};          // the picture on the canvas
 
-// "fit": as large as the window allows beside the side column, in quarter steps, 1x to 2x.
+function pictureScale() {
+  return Math.min(4, Math.max(0.25, Math.round(zoom * (window.devicePixelRatio || 1) * 4) / 4));
+}
+
+function pictureUrl(scale = pictureScale()) {
+  return `/api/panel.png?scale=${scale}` + (view.window === null ? "" : `&window=${view.window}`);
+}
+
+// The pass version a picture's tag names ("<bench>-<version>").
+function versionOf(tag) {
+  const m = /-(\d+)"?$/.exec(tag || "");
+  return m ? Number(m[1]) : -1;
+}
+
+// "fit": as large as the space beside the side column allows (which keeps its width), smaller
+// than 1x for a large panel, at most 2x.
 function chooseZoom() {
   const choice = $("zoom").value;
   if (choice !== "fit") return Number(choice);
   const top = $("panel-box").getBoundingClientRect().top + window.scrollY;
-  const byHeight = (window.innerHeight - top - 40) / info.panel.heightPx;
-  const byWidth = (window.innerWidth * 0.5) / info.panel.widthPx;
-  return Math.min(2, Math.max(1, Math.floor(Math.min(byHeight, byWidth) * 4) / 4));
+  const sideMin = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--side-min")) || 330;
+  const byHeight = (window.innerHeight - top - 40) / view.h;
+  const byWidth = (document.documentElement.clientWidth - sideMin - 14 - 24 - 8) / view.w;
+  return Math.min(2, Math.max(0.1, Math.floor(Math.min(byHeight, byWidth) * 20) / 20));
+}
+
+function chooseView() {
+  const choice = $("window").value;
+  const windows = info.panel.windows || [];
+  if (choice === "" || !windows[Number(choice)]) {
+    view = {x: 0, y: 0, w: info.panel.widthPx, h: info.panel.heightPx, window: null};
+  } else {
+    const w = windows[Number(choice)];
+    view = {x: w.x, y: w.y - w.titleHeightPx, w: w.widthPx, h: w.heightPx + w.titleHeightPx, window: Number(choice)};
+  }
 }
 
 function layOut() {
+  chooseView();
   zoom = chooseZoom();
-  const w = info.panel.widthPx, h = info.panel.heightPx;
   for (const c of [$("panel"), $("overlay")]) {
-    c.style.width = `${w * zoom}px`;
-    c.style.height = `${h * zoom}px`;
+    c.style.width = `${Math.round(view.w * zoom)}px`;
+    c.style.height = `${Math.round(view.h * zoom)}px`;
   }
   const s = pictureScale();
-  $("panel").width = Math.round(w * s);
-  $("panel").height = Math.round(h * s);
-  $("overlay").width = w * zoom;
-  $("overlay").height = h * zoom;
+  $("panel").width = Math.max(1, Math.round(view.w * s));
+  $("panel").height = Math.max(1, Math.round(view.h * s));
+  $("overlay").width = Math.round(view.w * zoom);
+  $("overlay").height = Math.round(view.h * zoom);
+  document.body.dataset.zoom = String(zoom);
+  shown = {url: "", tag: "", version: -1};  // the canvas was cleared: draw it again
   drawOverlay();
 }
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Pictures as fast as they come while the flight moves, the next one asked for while this one is
+// decoded and drawn; none asked for while nothing changes (paused, the state's version that of
+// the picture shown). A picture of the moment shown already is answered with 304 and costs nothing.
+function askPicture(url, tag) {
+  return fetch(url, {cache: "no-store", headers: tag ? {"If-None-Match": tag} : {}});
+}
+
 async function pictureLoop() {
+  let ahead = null;  // {url, answer}: the next picture, asked for already
   for (;;) {
+    const url = pictureUrl();
+    const moving = state && (state.running || state.seeking);
+    if (!ahead && !moving && url === shown.url && state && state.version === shown.version) {
+      await sleep(50);
+      continue;
+    }
     try {
-      const res = await fetch(`/api/panel.png?scale=${pictureScale()}`, {cache: "no-store"});
-      if (res.ok) {
+      const answer = ahead && ahead.url === url ? ahead.answer : askPicture(url, url === shown.url ? shown.tag : "");
+      ahead = null;
+      const res = await answer;
+      if (res.status === 304) {
+        shown.version = versionOf(shown.tag);
+        if (state && state.version === shown.version && !moving) await sleep(50);
+      } else if (res.ok) {
+        const tag = res.headers.get("ETag") || "";
+        if (moving) ahead = {url, answer: askPicture(url, tag)};
+        ahead?.answer.catch(() => {});
         const bitmap = await createImageBitmap(await res.blob());
         const canvas = $("panel");
         canvas.getContext("2d").drawImage(bitmap, 0, 0, canvas.width, canvas.height);
         bitmap.close();
+        shown = {url, tag, version: versionOf(tag)};
         frames++;
         canvas.dataset.frames = String(frames);
+      } else {
+        await sleep(1000);  // the state's errors say why, once
       }
     } catch (e) {
-      await new Promise((r) => setTimeout(r, 500));
+      ahead = null;
+      await sleep(500);
     }
-    await new Promise((r) => requestAnimationFrame(r));
+    if (!ahead) await new Promise((r) => requestAnimationFrame(r));
   }
 }
 
-setInterval(() => { $("fps").textContent = `${frames - (pictureLoop.last || 0)} pictures/s`; pictureLoop.last = frames; }, 1000);
+setInterval(() => {
+  const paused = state && !state.running && !state.seeking;
+  $("fps").textContent = paused ? "" : `${frames - (pictureLoop.last || 0)} pictures/s`;
+  pictureLoop.last = frames;
+}, 1000);
+
+async function savePicture() {
+  try {
+    const res = await fetch(pictureUrl(Math.max(1, pictureScale())), {cache: "no-store"});
+    if (!res.ok) throw new Error((await res.json().catch(() => ({}))).error || res.statusText);
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(await res.blob());
+    link.download = `${info.scenario.name}-${(state ? state.clock : "0:00").replace(/:/g, "-")}.png`;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  } catch (e) {
+    notice(`the picture cannot be saved: ${e.message}`, "bad");
+  }
+}
+
+function fillWindows() {
+  const select = $("window");
+  (info.panel.windows || []).forEach((w, i) => {
+    const o = document.createElement("option");
+    o.value = String(i);
+    o.textContent = w.title + (w.hiddenAtStart ? " (hidden at start)" : "");
+    select.append(o);
+  });
+  select.disabled = (info.panel.windows || []).length < 2;
+}
 
 // Where a point of the overlay falls: the gauge, its face point and the mouse area there.
 function hit(event) {
   const box = $("overlay").getBoundingClientRect();
-  const px = (event.clientX - box.left) / zoom, py = (event.clientY - box.top) / zoom;
+  const px = (event.clientX - box.left) / zoom + view.x, py = (event.clientY - box.top) / zoom + view.y;
   for (const g of info.panel.gauges) {
     if (px < g.x || py < g.y || px >= g.x + g.widthPx || py >= g.y + g.heightPx) continue;
     const fx = Math.floor((px - g.x) * g.faceWidthPx / g.widthPx);
@@ -122,14 +212,14 @@ function drawOverlay() {
     const on = hovered.area === a;
     ctx.strokeStyle = on ? "#ffd866" : "rgba(120, 200, 255, 0.55)";
     ctx.lineWidth = on ? 2 : 1;
-    ctx.strokeRect(g.x * zoom + a.x * sx + 0.5, g.y * zoom + a.y * sy + 0.5, a.width * sx, a.height * sy);
+    ctx.strokeRect((g.x - view.x) * zoom + a.x * sx + 0.5, (g.y - view.y) * zoom + a.y * sy + 0.5, a.width * sx, a.height * sy);
   }
   const a = hovered.area;
   label.hidden = !a;
   if (a) {
     label.textContent = a.knob ? `${a.name}: left/right click or wheel` : (a.name || `area ${a.area}`);
-    label.style.left = `${(g.x + (a.x + a.width) * g.widthPx / g.faceWidthPx) * zoom + 6}px`;
-    label.style.top = `${(g.y + a.y * g.heightPx / g.faceHeightPx) * zoom}px`;
+    label.style.left = `${(g.x - view.x + (a.x + a.width) * g.widthPx / g.faceWidthPx) * zoom + 6}px`;
+    label.style.top = `${(g.y - view.y + a.y * g.heightPx / g.faceHeightPx) * zoom}px`;
   }
 }
 
@@ -171,12 +261,50 @@ async function flight(body) {
 
 function togglePlay() { flight({do: state && state.running ? "pause" : "play"}); }
 
+function setSpeed(step) {
+  const options = [...$("speed").options].map((o) => Number(o.value));
+  const at = options.indexOf(state ? state.speed : 1);
+  const next = options[Math.min(options.length - 1, Math.max(0, (at < 0 ? 0 : at) + step))];
+  flight({do: "speed", factor: next});
+}
+
+function setZoom(step) {
+  const next = step > 0 ? ZOOM_STEPS.find((z) => z > zoom + 1e-9) : [...ZOOM_STEPS].reverse().find((z) => z < zoom - 1e-9);
+  if (next === undefined) return;
+  $("zoom").value = String(next);
+  layOut();
+}
+
+function nextWindow() {
+  const select = $("window");
+  if (select.disabled) return;
+  select.selectedIndex = (select.selectedIndex + 1) % select.options.length;
+  layOut();
+}
+
+// The keys the page lists under the panel (#keys-help).
+const KEYS = {
+  " ": togglePlay,
+  ".": () => flight({do: "step"}),
+  "]": () => setSpeed(1),
+  "[": () => setSpeed(-1),
+  "r": () => flight({do: "restart"}),
+  "+": () => setZoom(1),
+  "=": () => setZoom(1),
+  "-": () => setZoom(-1),
+  "0": () => { $("zoom").value = "fit"; layOut(); },
+  "w": nextWindow,
+  "p": savePicture,
+};
+
 function wireFlight() {
   $("play").addEventListener("click", togglePlay);
   $("step").addEventListener("click", () => flight({do: "step"}));
   $("restart").addEventListener("click", () => flight({do: "restart"}));
   $("speed").addEventListener("change", () => flight({do: "speed", factor: Number($("speed").value)}));
   $("zoom").addEventListener("change", layOut);
+  $("window").addEventListener("change", layOut);
+  $("save-png").addEventListener("click", savePicture);
   $("timeline-bar").addEventListener("click", (e) => {
     if (e.target.classList.contains("mark")) return;
     const box = $("timeline-bar").getBoundingClientRect();
@@ -184,9 +312,12 @@ function wireFlight() {
     flight({do: "seek", at});
   });
   document.addEventListener("keydown", (e) => {
-    if (e.code !== "Space" || e.target.closest("input, textarea, select, button")) return;
+    if (e.ctrlKey || e.metaKey || e.altKey || e.target.closest("input, textarea, select")) return;
+    if (e.code === "Space" && e.target.closest("button, a")) return;
+    const action = KEYS[e.code === "Space" ? " " : e.key];
+    if (!action) return;
     e.preventDefault();
-    togglePlay();
+    action();
   });
 }
 
@@ -244,6 +375,23 @@ function wireInputs() {
     $(`failure-${id}`).addEventListener("change", (e) => send({action: "failure", id, on: e.target.checked}).catch(() => {}));
   }
   $("panel-lights").addEventListener("change", (e) => send({action: "panelLights", on: e.target.checked}).catch(() => {}));
+  $("hold-form").addEventListener("submit", async (e) => {
+    e.preventDefault();
+    const text = $("hold-token").value.trim().split(/\s/)[0];
+    const token = /^\d+$/.test(text) ? Number(text) : text;
+    const raw = $("hold-value").value.trim();
+    const value = raw !== "" && Number.isFinite(Number(raw)) ? Number(raw) : raw;
+    const message = $("hold-message");
+    try {
+      const answer = await api("/api/action", {action: "set", token, value});
+      message.className = "message good";
+      message.textContent = `${answer.entry}: held`;
+      refreshState();
+    } catch (err) {
+      message.className = "message bad";
+      message.textContent = err.message;
+    }
+  });
   $("action-form").addEventListener("submit", async (e) => {
     e.preventDefault();
     const message = $("action-message");
@@ -257,6 +405,16 @@ function wireInputs() {
       message.textContent = err.message;
     }
   });
+}
+
+function fillTokenNames() {
+  const list = $("token-names");
+  for (const t of info.tokens || []) {
+    const o = document.createElement("option");
+    o.value = t.name;
+    o.label = `${t.token}${t.unit ? " (" + t.unit + ")" : ""}`;
+    list.append(o);
+  }
 }
 
 function fillStations() {
@@ -291,6 +449,10 @@ function table(rows, into, changedFrom) {
 let previousTokens = new Map();
 function showState() {
   $("play").textContent = state.running ? "Pause" : "Play";
+  $("paused").hidden = state.running || state.seeking;
+  $("paused").textContent = state.stopped ? "stopped" : state.ended ? "ended" : "paused";
+  showErrors();
+  showHeld();
   $("clock").textContent = `${state.clock} / ${clock(state.durationS)}${state.seeking ? " (seeking)" : state.ended ? " (end)" : ""}`;
   if (document.activeElement !== $("speed")) $("speed").value = String(state.speed);
   $("timeline-done").style.width = `${(state.timeS / state.durationS) * 100}%`;
@@ -317,6 +479,19 @@ function showState() {
   }
   const tokens = state.tokens.map((t) => [t.token, t.name, t.unit, typeof t.value === "number" ? +t.value.toFixed(4) : t.value]);
   table(tokens, $("tokens"), previousTokens);
+  for (const tr of $("tokens").tBodies[0].rows) {
+    const td = document.createElement("td");
+    const b = document.createElement("button");
+    b.textContent = "hold";
+    b.title = "Hold this variable at a value (the form above)";
+    b.addEventListener("click", () => {
+      $("hold-token").value = tr.cells[1].textContent || tr.cells[0].textContent;
+      $("hold-value").value = tr.cells[3].textContent;
+      $("hold-value").focus();
+    });
+    td.append(b);
+    tr.append(td);
+  }
   previousTokens = new Map(tokens.map((r) => [r[0], String(r[3])]));
   showKeys(state.keyEvents, false);
 
@@ -353,6 +528,49 @@ function showState() {
       api("/api/info").then((i) => { info = i; layOut(); }).catch(() => {});
     }
     lastModules = modules;
+  }
+}
+
+// Each failure once, with how often it came; a stopped flight says why.
+function showErrors() {
+  const box = $("errors");
+  const wanted = (state.errors || []).map((e) => ({key: e.message, text: e.message, count: e.count}));
+  if (state.stopped) wanted.unshift({key: "stopped", text: `the flight stopped at ${state.clock}: ${state.stopped}`, count: 1});
+  for (const m of state.modules || [])
+    if (m.module && (m.status === "reload failed" || m.status === "not reloaded"))
+      wanted.push({key: `module ${m.module}`, text: `${m.module}: ${m.status} at ${clock(m.atS)}: ${m.message}`, count: 1});
+  for (const el of [...box.children]) if (!wanted.some((w) => w.key === el.dataset.key)) el.remove();
+  for (const w of wanted) {
+    let el = [...box.children].find((c) => c.dataset.key === w.key);
+    if (!el) {
+      el = document.createElement("div");
+      el.dataset.key = w.key;
+      el.append(document.createElement("span"), document.createElement("span"));
+      el.children[1].className = "count";
+      box.append(el);
+    }
+    el.children[0].textContent = w.text;
+    el.children[1].textContent = w.count > 1 ? `${w.count} times` : "";
+  }
+}
+
+function showHeld() {
+  const body = $("held").tBodies[0];
+  const text = JSON.stringify(state.held || []);
+  if (body.dataset.shown === text) return;
+  body.dataset.shown = text;
+  body.textContent = "";
+  for (const h of state.held || []) {
+    const tr = document.createElement("tr");
+    const td = document.createElement("td");
+    td.textContent = `held: ${h.name} (${h.token}) = ${h.value}`;
+    const go = document.createElement("td");
+    const b = document.createElement("button");
+    b.textContent = "let go";
+    b.addEventListener("click", () => send({action: "set", token: h.token, letGo: true}).catch(() => {}));
+    go.append(b);
+    tr.append(td, go);
+    body.append(tr);
   }
 }
 
@@ -409,9 +627,11 @@ async function main() {
   $("scenario-name").textContent = info.scenario.name;
   $("scenario-description").textContent = info.scenario.description;
   document.title = `bench serve: ${info.scenario.name}`;
+  fillWindows();
   layOut();
   drawMarks();
   fillStations();
+  fillTokenNames();
   wireOverlay();
   wireFlight();
   wireInputs();

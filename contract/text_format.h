@@ -1,7 +1,8 @@
-// Texts built as the C formats "%03d", "%3u", "%4.1f" and "%4.0f" build them, without the C
-// library: the readouts rebuild a text three times a second on every instance, and a general
-// formatter costs many times what these few cases need. Each function writes its characters
-// (no NUL) at `out` and returns how many it wrote.
+// Texts built as the C formats "%03d", "%3u", "%4.1f", "%4.0f" and "%03.2f" build them, without the
+// C library: the readouts rebuild a text three times a second on every instance, and a general
+// formatter costs many times what these few cases need (and follows the C runtime's numeric
+// locale, which another add-on in the simulator's process may have set to a decimal comma). Each
+// function writes its characters (no NUL) at `out` and returns how many it wrote.
 #pragma once
 
 #include <cstdint>
@@ -47,21 +48,25 @@ inline int formatSpacePadded3(char* out, uint32_t value) {
     return length;
 }
 
-// Values this far from zero or beyond are not formatted by formatFixed4 (it returns -1).
-constexpr int kFixedLimitExponent = 26;  // 2^26, about 67 million
+// Values this far from zero or beyond are not formatted by formatFixed (it returns -1): 2^26,
+// about 67 million, with up to one decimal; 2^25 with two.
+constexpr int kFixedLimitExponent = 26;
+constexpr int kFixedLimitExponent2 = 25;
 
-// "%4.1f" (decimals 1) and "%4.0f" (decimals 0): the value rounded as the C library rounds it,
+// "%W.Df" for D decimals from 0 to 2 and a width W: the value rounded as the C library rounds it,
 // from its exact binary value to the nearest, a tie to the even digit (0.25 -> "0.2", 0.35 ->
 // "0.3" as 0.35 lies below its decimal, 2.5 -> "2"); a minus sign for every negative value, one
-// that rounds to zero and -0.0 included ("-0.0", "  -0"); spaces before, to four characters.
-// Returns -1 for a value that is not finite or is 2^26 or more in size.
-inline int formatFixed4(char* out, double value, int decimals) {
+// that rounds to zero and -0.0 included ("-0.0", "  -0"); spaces before, to W characters. ("%03.2f"
+// is "%3.2f": a text of two decimals has at least four characters, so its zeros never pad.)
+// Returns -1 for a value that is not finite or lies beyond the limits above.
+inline int formatFixed(char* out, double value, int decimals, int width) {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const bool negative = (bits >> 63) != 0u;
     const int biasedExponent = static_cast<int>((bits >> 52) & 0x7FFu);
     constexpr int kExponentBias = 1023;
-    if (biasedExponent >= kExponentBias + kFixedLimitExponent) return -1;  // also infinities and NaN
+    const int limitExponent = decimals == 2 ? kFixedLimitExponent2 : kFixedLimitExponent;
+    if (biasedExponent >= kExponentBias + limitExponent) return -1;  // also infinities and NaN
     // |value| = mantissa / 2^shift exactly, shift from 27 (2^25) to 1074 (the smallest subnormal).
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1u);
     int shift = 1074;
@@ -69,25 +74,33 @@ inline int formatFixed4(char* out, double value, int decimals) {
         mantissa |= uint64_t{1} << 52;
         shift = 1075 - biasedExponent;
     }
-    const uint64_t scaled = decimals == 1 ? mantissa * 10u : mantissa;  // below 2^57: exact
+    const uint32_t unit = decimals == 2 ? 100u : decimals == 1 ? 10u : 1u;
+    const uint64_t scaled = mantissa * unit;  // below 2^60: exact
     uint64_t rounded = 0;  // |value| x 10^decimals, to the nearest whole number, ties to even
     if (shift < 64) {
         rounded = scaled >> shift;
         const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1u);
         const uint64_t half = uint64_t{1} << (shift - 1);
         if (rest > half || (rest == half && (rounded & 1u) != 0u)) ++rounded;
-    }  // else below 2^57 / 2^64: rounds to 0
-    const uint32_t tenths = static_cast<uint32_t>(rounded);  // below 2^26 x 10: fits
-    const uint32_t whole = decimals == 1 ? tenths / 10u : tenths;
+    }  // else below 2^60 / 2^64: rounds to 0
+    const uint32_t units = static_cast<uint32_t>(rounded);  // below 2^26 x 10 and 2^25 x 100: fits
+    const uint32_t whole = units / unit;
+    uint32_t fraction = units % unit;
     char digits[10];
     const int count = formatDigits(digits, whole);
     int length = 0;
-    for (int width = (negative ? 1 : 0) + count + (decimals == 1 ? 2 : 0); width < 4; ++width) out[length++] = ' ';
+    for (int w = (negative ? 1 : 0) + count + (decimals > 0 ? decimals + 1 : 0); w < width; ++w) out[length++] = ' ';
     if (negative) out[length++] = '-';
     for (int i = 0; i < count; ++i) out[length++] = digits[i];
-    if (decimals == 1) {
+    if (decimals > 0) {
         out[length++] = '.';
-        out[length++] = static_cast<char>('0' + tenths % 10u);
+        for (uint32_t place = unit / 10u; place > 0u; place /= 10u) {
+            out[length++] = static_cast<char>('0' + fraction / place);
+            fraction %= place;
+        }
     }
     return length;
 }
+
+// "%4.1f" (decimals 1) and "%4.0f" (decimals 0).
+inline int formatFixed4(char* out, double value, int decimals) { return formatFixed(out, value, decimals, 4); }
