@@ -287,9 +287,20 @@ std::vector<DeviceBox> piecesReach(const cairo_matrix_t& toDevice, const BitmapS
                 bottom = std::max(bottom, y);
             }
         }
-        const auto cut = [](double v, int low, int high) { return static_cast<int>(std::clamp(v, double(low), double(high))); };
-        const DeviceBox reach{cut(std::floor(left), within.x1, within.x2), cut(std::floor(top), within.y1, within.y2),
-                              cut(std::ceil(right), within.x1, within.x2), cut(std::ceil(bottom), within.y1, within.y2)};
+        // Cut to the box first, whose sides are whole: then rounding is the integer's, without
+        // the library's floor and ceil, which cost more than the rest of a piece here.
+        const auto down = [](double v, int low, int high) {
+            v = std::clamp(v, double(low), double(high));
+            const int whole = static_cast<int>(v);
+            return whole > v ? whole - 1 : whole;
+        };
+        const auto up = [](double v, int low, int high) {
+            v = std::clamp(v, double(low), double(high));
+            const int whole = static_cast<int>(v);
+            return whole < v ? whole + 1 : whole;
+        };
+        const DeviceBox reach{down(left, within.x1, within.x2), down(top, within.y1, within.y2), up(right, within.x1, within.x2),
+                              up(bottom, within.y1, within.y2)};
         if (reach.empty()) continue;
         for (int b = (reach.y1 - within.y1) / kBandPx; b <= (reach.y2 - 1 - within.y1) / kBandPx; ++b) {
             Band& band = bands[static_cast<size_t>(b)];
