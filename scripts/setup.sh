@@ -15,7 +15,7 @@ packages=(
     g++-mingw-w64-i686
     wine wine32:i386
     libgtest-dev:i386 libbenchmark-dev:i386
-    libcairo2-dev:i386 libfontconfig-dev:i386
+    libcairo2-dev:i386 libpixman-1-dev:i386 libfontconfig-dev:i386
     libgeographiclib-dev:i386 zlib1g-dev:i386 libgif-dev:i386 libexpat1-dev:i386
     nlohmann-json3-dev
     libcpp-httplib-dev:i386 libbrotli-dev:i386

@@ -50,6 +50,30 @@ BitmapSurface makeColourSurface(const IndexedBitmap& bitmap, bool transparent) {
         made.shownWidth = right - left + 1;
         made.shownHeight = bottom - top + 1;
     }
+    const int framedWidth = bitmap.width + 2;
+    made.framed.assign(static_cast<size_t>(framedWidth) * static_cast<size_t>(bitmap.height + 2), 0u);
+    for (int y = 0; y < bitmap.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        std::copy(row, row + bitmap.width, made.framed.begin() + static_cast<std::ptrdiff_t>(y + 1) * framedWidth + 1);
+    }
+    for (int tileY = made.shownY; tileY < made.shownY + made.shownHeight; tileY += kShownTilePx) {
+        for (int tileX = made.shownX; tileX < made.shownX + made.shownWidth; tileX += kShownTilePx) {
+            const int endX = std::min(tileX + kShownTilePx, bitmap.width), endY = std::min(tileY + kShownTilePx, bitmap.height);
+            int pieceLeft = endX, pieceTop = endY, pieceRight = -1, pieceBottom = -1;
+            for (int y = tileY; y < endY; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+                for (int x = tileX; x < endX; ++x) {
+                    if (row[x] == 0) continue;
+                    pieceLeft = std::min(pieceLeft, x);
+                    pieceRight = std::max(pieceRight, x);
+                    pieceTop = std::min(pieceTop, y);
+                    pieceBottom = std::max(pieceBottom, y);
+                }
+            }
+            if (pieceRight >= 0)
+                made.shownPieces.push_back({pieceLeft, pieceTop, pieceRight - pieceLeft + 1, pieceBottom - pieceTop + 1});
+        }
+    }
     return made;
 }
 

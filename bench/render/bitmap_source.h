@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/host/module_file.h"
 #include "bench/host/panel.h"
@@ -21,12 +22,27 @@
 
 namespace bench {
 
-// A bitmap as a premultiplied ARGB drawing surface, and the box of its pixels that show.
+// A box of a bitmap's pixels.
+struct BitmapBox {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Bitmaps are cut into square tiles of this side for the pieces that show.
+constexpr int kShownTilePx = 8;
+
+// A bitmap as a premultiplied ARGB drawing surface, and where its pixels that show are.
 struct BitmapSurface {
     cairo_surface_t* surface = nullptr;  // owned by the source
     int width = 0, height = 0;
     // The smallest box holding every pixel that is not clear; empty (0 x 0) when all are clear.
     int shownX = 0, shownY = 0, shownWidth = 0, shownHeight = 0;
+    // The same pixels more closely: in each tile of kShownTilePx x kShownTilePx that has any, the
+    // smallest box holding them, row of tiles by row. A turned needle or a compass card is mostly
+    // clear; drawing only what these boxes reach costs a fraction of its whole box.
+    std::vector<BitmapBox> shownPieces;
+    // The same premultiplied pixels with a clear pixel all round, (width + 2) x (height + 2): a
+    // bilinear sample near an edge reads its four pixels without asking which lie outside.
+    std::vector<uint32_t> framed;
 };
 
 class BitmapSource {

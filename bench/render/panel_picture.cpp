@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bench {
 
@@ -144,6 +145,25 @@ void drawBackdrop(cairo_t* cr, const PanelBackdrop& backdrop) {
     }
 }
 
+// A clear face of this size for the gauges of a panel, kept by each drawing thread from one
+// picture to the next: a face made anew for every picture costs the system's fresh zeroed memory,
+// page by page, far more than clearing one already at hand.
+const Image& clearFace(std::pair<int, int> size) {
+    constexpr size_t kKeptFaces = 4;
+    thread_local std::vector<Image> kept;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Image& f) { return f.width() == size.first && f.height() == size.second; });
+    if (found == kept.end()) {
+        if (kept.size() == kKeptFaces) kept.erase(kept.begin());
+        kept.emplace_back(size.first, size.second);
+        return kept.back();
+    }
+    cairo_surface_flush(found->surface());
+    unsigned char* data = cairo_image_surface_get_data(found->surface());
+    std::memset(data, 0, static_cast<size_t>(cairo_image_surface_get_stride(found->surface())) * static_cast<size_t>(found->height()));
+    cairo_surface_mark_dirty(found->surface());
+    return *found;
+}
+
 }  // namespace
 
 void paintScaled(cairo_t* cr, const Image& picture, double x, double y, double widthPx, double heightPx) {
@@ -199,7 +219,8 @@ Image renderPanelScaled(int pictureWidthPx, int pictureHeightPx, double scale, c
         RenderOptions options;
         options.scale = std::clamp(std::ceil(up * 4.0) / 4.0, 1.0, kMaxScale);
         options.smoothScaling = true;
-        const Image face = renderFrame(*item.frame, *item.bitmaps, item.faceWidthPx, item.faceHeightPx, options);
+        const Image& face = clearFace(renderedSize(item.faceWidthPx, item.faceHeightPx, options));
+        renderFrameOn(face, *item.frame, *item.bitmaps, item.faceWidthPx, item.faceHeightPx, options);
         paintScaled(cr.get(), face, item.x, item.y, item.widthPx, item.heightPx);
     }
     checkContext(cr.get(), "drawing the panel");

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "bench/render/text_box.h"
+#include "bench/render/turned_bitmap.h"
 #include "contract/panel_abi.h"
 
 namespace bench {
@@ -26,39 +27,25 @@ cairo_filter_t filterFor(const ElementFrame& element, bool smooth) {
     return (element.imageFlags & IMAGE_BILINEAR_COLOR) ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
 }
 
-// Drawn around the pixels of a bitmap that show: more than a bilinear filter reaches at any scale of 1 or more.
-constexpr double kShownMarginPx = 2.0;
-
 // Clips the context to the device pixels that a bitmap's shown box (with the margin) can reach
 // under the present transformation: whole pixels, so that what is drawn inside is drawn exactly
 // as without the clip, and a turned bitmap that is mostly clear costs only its box.
 void clipToShown(cairo_t* context, const BitmapSurface& picture) {
-    const double left = picture.shownX - kShownMarginPx, top = picture.shownY - kShownMarginPx;
-    const double right = picture.shownX + picture.shownWidth + kShownMarginPx;
-    const double bottom = picture.shownY + picture.shownHeight + kShownMarginPx;
-    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-    for (double cornerX : {left, right}) {
-        for (double cornerY : {top, bottom}) {
-            double x = cornerX, y = cornerY;
-            cairo_user_to_device(context, &x, &y);
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY)) return;
-    constexpr double kFarPx = 1e6;  // beyond any picture
-    minX = std::floor(std::max(minX, -kFarPx));
-    minY = std::floor(std::max(minY, -kFarPx));
-    maxX = std::ceil(std::min(maxX, kFarPx));
-    maxY = std::ceil(std::min(maxY, kFarPx));
+    const std::optional<DeviceBox> reach = shownReach(context, picture);
+    if (!reach) return;
     cairo_save(context);
     cairo_identity_matrix(context);
     cairo_new_path(context);
-    cairo_rectangle(context, minX, minY, maxX - minX, maxY - minY);
+    cairo_rectangle(context, reach->x1, reach->y1, reach->x2 - reach->x1, reach->y2 - reach->y1);
     cairo_restore(context);  // the path stays, in device pixels
     cairo_clip(context);
+}
+
+// Turned or slanted: drawn with drawTurned() where it can.
+bool turned(cairo_t* context) {
+    cairo_matrix_t m;
+    cairo_get_matrix(context, &m);
+    return m.xy != 0.0 || m.yx != 0.0;
 }
 
 double clampShift(double px) { return std::clamp(px, -kMaxShiftPx, kMaxShiftPx); }
@@ -122,6 +109,7 @@ private:
     void paint(const ElementFrame& element, int32_t id) {
         const BitmapSurface& picture = colours(element, id);
         if (picture.shownWidth == 0) return;  // every pixel clear
+        if (turned(context_) && drawTurned(context_, picture, filterFor(element, smooth_))) return;
         cairo_set_source_surface(context_, picture.surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(context_), filterFor(element, smooth_));
         // Painting the whole pattern, not a rectangle, leaves the edges to the filter: hard
@@ -183,10 +171,20 @@ private:
         cairo_translate(context_, -clampShift(shiftX), -clampShift(shiftY));
         cairo_scale(context_, scaleX, scaleY);
         cairo_translate(context_, -texture.width / 2.0, -texture.height / 2.0);
+        // A texture drawn smaller may be filtered from farther than the margin: not clipped.
+        const bool clipped = std::fabs(scaleX) >= 1.0 && std::fabs(scaleY) >= 1.0;
+        if (clipped && texture.shownWidth == 0) return;  // every pixel clear
+        if (clipped && turned(context_)) {
+            cairo_matrix_t present;
+            cairo_get_matrix(context_, &present);
+            cairo_set_matrix(context_, &face);
+            const TurnedMask through = maskAt(context_, maskBitmap, element.x, element.y);
+            cairo_set_matrix(context_, &present);
+            if (drawTurned(context_, texture, filterFor(element, smooth_), &through)) return;
+        }
         cairo_set_source_surface(context_, texture.surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(context_), filterFor(element, smooth_));
-        // A texture drawn smaller may be filtered from farther than the margin: not clipped.
-        if (std::fabs(scaleX) >= 1.0 && std::fabs(scaleY) >= 1.0) clipToShown(context_, texture);
+        if (clipped) clipToShown(context_, texture);
         cairo_set_matrix(context_, &face);
 
         PatternHandle maskPattern(cairo_pattern_create_for_surface(maskBitmap));
@@ -217,8 +215,7 @@ void setFontOptions(cairo_t* context) {
 
 }  // namespace
 
-Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
-                  const RenderOptions& options, RenderNotes* notes) {
+std::pair<int, int> renderedSize(int widthPx, int heightPx, const RenderOptions& options) {
     if (!std::isfinite(options.scale) || options.scale < 1.0 || options.scale > kMaxScale)
         throw RenderError("a scale of " + std::to_string(options.scale) + " is not drawn (1 to " +
                           std::to_string(static_cast<int>(kMaxScale)) + ")");
@@ -227,15 +224,30 @@ Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, 
         throw RenderError("a face of " + std::to_string(widthPx) + " x " + std::to_string(heightPx) + " pixels at scale " +
                           std::to_string(options.scale) + " is not drawn (each side 1 to " +
                           std::to_string(kMaxImageSidePx) + " pixels out)");
-    Image image(static_cast<int>(outWidth), static_cast<int>(outHeight));
-    ContextHandle context = contextFor(image);
+    return {static_cast<int>(outWidth), static_cast<int>(outHeight)};
+}
+
+void renderFrameOn(const Image& face, const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
+                   const RenderOptions& options, RenderNotes* notes) {
+    const auto [outWidth, outHeight] = renderedSize(widthPx, heightPx, options);
+    if (face.width() != outWidth || face.height() != outHeight)
+        throw RenderError("a face of " + std::to_string(outWidth) + " x " + std::to_string(outHeight) + " pixels is not drawn on a picture of " +
+                          std::to_string(face.width()) + " x " + std::to_string(face.height()));
+    ContextHandle context = contextFor(face);
     cairo_scale(context.get(), options.scale, options.scale);
     setFontOptions(context.get());
 
     Painter painter(context.get(), bitmaps, notes, options.smoothScaling && options.scale > 1.0);
     for (const ElementFrame& element : frame.elements) painter.draw(element);
     if (notes) notes->fonts = painter.fonts();
-    cairo_surface_flush(image.surface());
+    cairo_surface_flush(face.surface());
+}
+
+Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
+                  const RenderOptions& options, RenderNotes* notes) {
+    const auto [outWidth, outHeight] = renderedSize(widthPx, heightPx, options);
+    Image image(outWidth, outHeight);
+    renderFrameOn(image, frame, bitmaps, widthPx, heightPx, options, notes);
     return image;
 }
 

@@ -39,6 +39,15 @@ struct RenderNotes {
 Image renderFrame(const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
                   const RenderOptions& options = {}, RenderNotes* notes = nullptr);
 
+// The size in pixels that renderFrame() makes of a face of widthPx x heightPx; throws RenderError
+// as renderFrame() does for a scale or a size it does not draw.
+std::pair<int, int> renderedSize(int widthPx, int heightPx, const RenderOptions& options = {});
+
+// As renderFrame(), drawn over what `face` holds (clear, for the same picture), which must have the
+// size renderedSize() gives: a caller drawing many pictures can keep one face for all.
+void renderFrameOn(const Image& face, const Frame& frame, const BitmapSource& bitmaps, int widthPx, int heightPx,
+                   const RenderOptions& options = {}, RenderNotes* notes = nullptr);
+
 // The face size of a gauge: the size of its root element's bitmap, or the extent of all its
 // elements when the root has none.
 std::pair<int, int> faceSize(const Frame& frame, const BitmapSource& bitmaps);
