@@ -44,13 +44,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Built with AddressSanitizer (the sanitizer preset): a module's fault that the sanitizer finds
-// first, such as a free of memory it does not own, ends the host by abort as the C library would,
-// so the bench names it with the same words as in the plain build.
-extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
-#endif
-
 namespace {
 
 using namespace bench;
