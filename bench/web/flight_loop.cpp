@@ -26,6 +26,9 @@ constexpr uint64_t kMaxTicksPerBatch = 64;       // the lock is let go at least 
 constexpr uint64_t kSeekTicksPerBatch = 1800;    // fast flight: 100 simulated seconds per hold at most
 constexpr auto kSeekHold = std::chrono::milliseconds(20);  // and no longer than this
 constexpr uint64_t kTicksBetweenLooks = 32;      // at the clock
+// A flight in real time lets waiting requests in once it has held the lock this long: on a busy
+// machine a tick's exchange with the gauge host can take milliseconds, and a batch many times that.
+constexpr auto kRunHoldWhenAsked = std::chrono::milliseconds(2);
 constexpr double kMaxLagS = 1.0;                 // further behind than this: pacing starts again
 constexpr double kPausedWakeS = 0.25;
 constexpr uint64_t kHistoryEveryTicks = 9;       // half a simulated second
@@ -249,15 +252,20 @@ void LiveBench::loopOnce(std::unique_lock<YieldingMutex>& lock) {
             const double elapsedS = std::chrono::duration<double>(now - baseTime_).count();
             const double dueTicks = static_cast<double>(baseTick_) + elapsedS * kTicksPerSecond * speed_;
             uint64_t n = 0;
+            bool asked = false;
             while (running_ && static_cast<double>(flight_->ticks()) + 1.0 <= dueTicks && n < kMaxTicksPerBatch) {
                 flyTick();
                 ++n;
+                if (mutex_.othersWait() && Clock::now() - now >= kRunHoldWhenAsked) {
+                    asked = true;
+                    break;
+                }
             }
             if (dueTicks - static_cast<double>(flight_->ticks()) > kMaxLagS * kTicksPerSecond * speed_) rebase();
             if (running_) {
                 const double nextS = (static_cast<double>(flight_->ticks() + 1 - baseTick_)) / (kTicksPerSecond * speed_);
                 const auto next = baseTime_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(nextS));
-                if (n == kMaxTicksPerBatch) wakeAt = now;  // behind: go on after letting requests in
+                if (n == kMaxTicksPerBatch || asked) wakeAt = now;  // behind: go on after letting requests in
                 else wakeAt = std::min(wakeAt, next);
             }
         }
