@@ -44,13 +44,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Built with AddressSanitizer (the sanitizer preset): a module's fault that the sanitizer finds
-// first, such as a free of memory it does not own, ends the host by abort as the C library would,
-// so the bench names it with the same words as in the plain build.
-extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
-#endif
-
 namespace {
 
 using namespace bench;
@@ -65,6 +58,7 @@ constexpr double kLastResortGraceS = 2.0;
 constexpr size_t kLengthBytes = 4;
 constexpr size_t kReadChunkBytes = 64 * 1024;
 constexpr int kWriteLockTries = 1000;
+constexpr const char* kSanitizerFault = "crashed: AddressSanitizer stopped it (its report is above)";
 
 // ---- the platform ------------------------------------------------------------------------------
 
@@ -436,8 +430,20 @@ void lastResort(int signal, siginfo_t* info, void*) {
     reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, what), kExitCrashed);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Built with AddressSanitizer: a fault it finds in a module (a free of the host's buffer, say)
+// ends the process through here, after its report, with the call that was running.
+extern "C" void __sanitizer_set_death_callback(void (*callback)());
+void sanitizerFound() {
+    reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, kSanitizerFault), kExitCrashed);
+}
+#endif
+
 // Installed before the panel host's guard, which hands it what it does not take itself.
 void installLastResort() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(sanitizerFound);
+#endif
     mainThread = pthread_self();
     struct sigaction action {};
     action.sa_sigaction = lastResort;

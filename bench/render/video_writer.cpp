@@ -182,7 +182,7 @@ void VideoWriter::add(const Image& frame) {
     if (frame.width() != widthPx_ || frame.height() != heightPx_)
         throw RenderError(file_.string() + ": a frame of " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
                           " in a video of " + std::to_string(widthPx_) + "x" + std::to_string(heightPx_));
-    if (socket_ < 0) throw RenderError(file_.string() + ": ffmpeg has stopped");
+    if (socket_ < 0) throw RenderError(failure_.empty() ? file_.string() + ": ffmpeg has stopped" : failure_);
     cairo_surface_t* surface = frame.surface();
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -196,7 +196,8 @@ void VideoWriter::add(const Image& frame) {
                 // ffmpeg stopped reading: it has failed, and says why.
                 ::close(socket_);
                 socket_ = -1;
-                throw RenderError(waitForEncoder().value_or(file_.string() + ": ffmpeg stopped reading the frames"));
+                failure_ = waitForEncoder().value_or(file_.string() + ": ffmpeg stopped reading the frames");
+                throw RenderError(failure_);
             }
             bytes += sent;
             count -= static_cast<size_t>(sent);

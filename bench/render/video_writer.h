@@ -60,6 +60,7 @@ private:
     pid_t encoder_ = -1;
     size_t frames_ = 0;
     bool finished_ = false;
+    std::string failure_;  // why ffmpeg stopped, said again to every frame after it
 };
 
 }  // namespace bench

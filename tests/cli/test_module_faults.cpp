@@ -32,7 +32,11 @@ struct Case {
 const Case kCases[] = {
     {"aborts", "crashed: it aborted (the C library found it damaged the heap, or it called abort) (SIGABRT)"},
     {"throws", "let an exception out: the faulty module's own exception"},
+#if defined(__SANITIZE_ADDRESS__)
+    {"frees", "crashed: AddressSanitizer stopped it (its report is above)"},  // it finds the bad free first
+#else
     {"frees", "crashed: it aborted (the C library found it damaged the heap, or it called abort) (SIGABRT)"},
+#endif
     {"blocks", "did not return within 1 s (it could not be stopped)"},
     {"thread", "a thread it started crashed: it touched memory it may not (SIGSEGV at 0x10)"},
 };

@@ -56,7 +56,11 @@ TEST(ServeModuleFaults, AReloadedModuleThatTakesItsProcessDownIsNamedAndTheServe
     } cases[] = {
         {"aborts", "string callback: crashed: it aborted"},
         {"throws", "string callback: let an exception out: the faulty module's own exception"},
+#if defined(__SANITIZE_ADDRESS__)
+        {"frees", "string callback: crashed: AddressSanitizer stopped it"},  // it finds the bad free first
+#else
         {"frees", "string callback: crashed: it aborted"},
+#endif
         {"blocks", "string callback: did not return within 1 s (it could not be stopped)"},
         {"thread", "string callback: a thread it started crashed"},
     };
