@@ -21,7 +21,7 @@ constexpr double kFarPx = 1e6;  // beyond any picture
 constexpr double kPieceMarginPx = 1.0;
 // What the pieces reach is gathered in bands of this many device rows, and spans of a band closer
 // than kJoinPx are visited as one.
-constexpr int kBandPx = 4;
+constexpr int kBandPx = 8;
 constexpr int kJoinPx = 2;
 
 // Fixed-point translations and factors beyond this are not taken, as cairo does not.
