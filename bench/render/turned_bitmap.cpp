@@ -21,7 +21,7 @@ constexpr double kFarPx = 1e6;  // beyond any picture
 constexpr double kPieceMarginPx = 1.0;
 // What the pieces reach is gathered in bands of this many device rows, and spans of a band closer
 // than kJoinPx are visited as one.
-constexpr int kBandPx = 4;
+constexpr int kBandPx = 8;
 constexpr int kJoinPx = 2;
 
 // Fixed-point translations and factors beyond this are not taken, as cairo does not.
@@ -268,13 +268,12 @@ cairo_matrix_t deviceToUser(cairo_t* context) {
 // The device pixels that the pieces of a bitmap reach, in bands that do not overlap, inside `within`.
 std::vector<DeviceBox> piecesReach(const cairo_matrix_t& toDevice, const BitmapSurface& picture, const DeviceBox& within) {
     struct Span {
-        int left, right;
+        int band, left, right;
     };
-    struct Band {
-        std::vector<Span> spans;
-        int top = INT_MAX, bottom = INT_MIN;
-    };
-    std::vector<Band> bands(static_cast<size_t>((within.y2 - within.y1 + kBandPx - 1) / kBandPx));
+    const size_t bandCount = static_cast<size_t>((within.y2 - within.y1 + kBandPx - 1) / kBandPx);
+    std::vector<int> bandTops(bandCount, INT_MAX), bandBottoms(bandCount, INT_MIN);  // of what reaches into each
+    std::vector<Span> spans;
+    spans.reserve(picture.shownPieces.size() * 4);
     for (const BitmapBox& piece : picture.shownPieces) {
         double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
         for (double cornerX : {piece.x - kPieceMarginPx, piece.x + piece.width + kPieceMarginPx}) {
@@ -303,27 +302,21 @@ std::vector<DeviceBox> piecesReach(const cairo_matrix_t& toDevice, const BitmapS
                               up(bottom, within.y1, within.y2)};
         if (reach.empty()) continue;
         for (int b = (reach.y1 - within.y1) / kBandPx; b <= (reach.y2 - 1 - within.y1) / kBandPx; ++b) {
-            Band& band = bands[static_cast<size_t>(b)];
             const int bandTop = within.y1 + b * kBandPx;
-            band.spans.push_back({reach.x1, reach.x2});
-            band.top = std::min(band.top, std::max(reach.y1, bandTop));
-            band.bottom = std::max(band.bottom, std::min(reach.y2, bandTop + kBandPx));
+            spans.push_back({b, reach.x1, reach.x2});
+            bandTops[static_cast<size_t>(b)] = std::min(bandTops[static_cast<size_t>(b)], std::max(reach.y1, bandTop));
+            bandBottoms[static_cast<size_t>(b)] = std::max(bandBottoms[static_cast<size_t>(b)], std::min(reach.y2, bandTop + kBandPx));
         }
     }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.band != b.band ? a.band < b.band : a.left < b.left; });
     std::vector<DeviceBox> boxes;
-    for (Band& band : bands) {
-        if (band.spans.empty()) continue;
-        std::sort(band.spans.begin(), band.spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
-        Span joined = band.spans.front();
-        for (const Span& span : band.spans) {
-            if (span.left <= joined.right + kJoinPx) {
-                joined.right = std::max(joined.right, span.right);
-                continue;
-            }
-            boxes.push_back({joined.left, band.top, joined.right, band.bottom});
-            joined = span;
+    for (size_t i = 0; i < spans.size();) {
+        Span joined = spans[i++];
+        while (i < spans.size() && spans[i].band == joined.band && spans[i].left <= joined.right + kJoinPx) {
+            joined.right = std::max(joined.right, spans[i++].right);
         }
-        boxes.push_back({joined.left, band.top, joined.right, band.bottom});
+        const size_t band = static_cast<size_t>(joined.band);
+        boxes.push_back({joined.left, bandTops[band], joined.right, bandBottoms[band]});
     }
     return boxes;
 }
