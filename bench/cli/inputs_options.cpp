@@ -171,6 +171,14 @@ double parseCallbackTimeout(const std::string& text) {
     return seconds;
 }
 
+std::filesystem::path parseRecordTrack(const std::string& text) {
+    std::filesystem::path file = text;
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".gpx") throw UsageError("--record-track writes GPX: give a file name ending in .gpx");
+    return file;
+}
+
 std::string callbackTimeoutHelp() {
     return "  --callback-timeout S  stop a module routine that runs longer than S seconds (default " +
            secondsText(kDefaultRoutineTimeoutS) + ", or BENCH_CALL_TIMEOUT_S)\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ struct ManualInputs {
 
 // "--callback-timeout S": seconds, more than 0 and at most an hour.
 double parseCallbackTimeout(const std::string& text);
+
+// "--record-track FILE.gpx": the file the flown track is written to, which must end in .gpx.
+std::filesystem::path parseRecordTrack(const std::string& text);
 
 class UsageError : public std::runtime_error {
 public:

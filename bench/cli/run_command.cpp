@@ -164,12 +164,7 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
         else if (a == "--frame-every") r.frameEveryS = seconds(a, value());
         else if (a == "--trace-every") r.traceEveryS = seconds(a, value());
         else if (a == "--track") r.track = value();
-        else if (a == "--record-track") {
-            r.recordTrack = value();
-            std::string extension = r.recordTrack->extension().string();
-            for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (extension != ".gpx") throw UsageError("--record-track writes GPX: give a file name ending in .gpx");
-        }
+        else if (a == "--record-track") r.recordTrack = parseRecordTrack(value());
         else if (a == "--callback-timeout") r.callbackTimeoutS = parseCallbackTimeout(value());
         else if (a == "--duration") r.durationS = duration(a, value());
         else if (a == "--video") {

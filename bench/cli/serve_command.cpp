@@ -46,12 +46,7 @@ ServeArgs parseArgs(const std::vector<std::string>& args) {
         else if (a == "--gauges") r.gauges = value();
         else if (a == "--paused") r.paused = true;
         else if (a == "--track") r.track = value();
-        else if (a == "--record-track") {
-            r.recordTrack = value();
-            std::string extension = r.recordTrack->extension().string();
-            for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (extension != ".gpx") throw UsageError("--record-track writes GPX: give a file name ending in .gpx");
-        }
+        else if (a == "--record-track") r.recordTrack = parseRecordTrack(value());
         else if (a == "--port") {
             const std::string& text = value();
             char* end = nullptr;

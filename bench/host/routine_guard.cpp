@@ -518,17 +518,7 @@ void RoutineGuard::runOutermost(const ModuleCall& call, const std::function<void
     calls_[1] = ModuleCall{};
     depth_ = 1;
     // An exception out of the routine itself is its fault too.
-    const auto f = [&] {
-        try {
-            routine();
-        } catch (const ModuleFault&) {
-            throw;
-        } catch (const std::exception& e) {
-            thrown(e.what());
-        } catch (...) {
-            thrown(nullptr);
-        }
-    };
+    const auto f = [&] { faultOnException(routine); };
 #if defined(_WIN32)
     adoptThisThread();
     active.resumeStack = stackBelowCaller();

@@ -84,15 +84,7 @@ public:
         if (!fault_.empty()) throw ModuleFault(fault_ + " (the bench calls the module no more)");
         if (depth_ > 0 || !guarding_) {  // inside an outer call (or unguarded): only say who runs now
             Nesting nesting(*this, call);
-            try {
-                f();
-            } catch (const ModuleFault&) {
-                throw;
-            } catch (const std::exception& e) {
-                thrown(e.what());
-            } catch (...) {
-                thrown(nullptr);
-            }
+            faultOnException(f);
             return;
         }
         runOutermost(call, [&] { f(); });
@@ -125,6 +117,19 @@ private:
     void callArmed(const std::function<void()>& f);     // Windows: runs f between arming and disarming
     [[noreturn]] void reportFault(const std::string& what);  // names the innermost routine and throws
     [[noreturn]] void thrown(const char* what);               // an exception came out of the routine
+    // Runs f; an exception out of it (other than a fault already named) is the routine's fault.
+    template <typename F>
+    void faultOnException(F&& f) {
+        try {
+            f();
+        } catch (const ModuleFault&) {
+            throw;
+        } catch (const std::exception& e) {
+            thrown(e.what());
+        } catch (...) {
+            thrown(nullptr);
+        }
+    }
     struct Watchdog;  // a thread that interrupts an outermost call lasting past the limit
 
     std::function<std::string(const ModuleCall&, const std::string&)> describe_;
