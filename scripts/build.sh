@@ -22,7 +22,9 @@ check_tools() {
     case "$1" in
         linux32 | linux32-asan)
             command -v g++ >/dev/null 2>&1 || missing "the C++ compiler g++"
-            echo 'int main() { return 0; }' | g++ -m32 -x c++ - -o /dev/null >/dev/null 2>&1 ||
+            # A here-string, not a pipe: under pipefail, a compiler that ends before reading its
+            # input would fail the echo and so the check.
+            g++ -m32 -x c++ - -o /dev/null <<<'int main() { return 0; }' >/dev/null 2>&1 ||
                 missing "32-bit support of g++ (g++-multilib)"
             ;;
         linux32-fuzz)
