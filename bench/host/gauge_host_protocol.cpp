@@ -56,6 +56,12 @@ void Reader::get(std::string& v) {
     v.assign(reinterpret_cast<const char*>(p), n);
 }
 
+void Reader::get(ValueKind& v) {
+    const uint8_t kind = u8();
+    if (kind > static_cast<uint8_t>(ValueKind::Text)) throw ProtocolError("a token's value of unknown kind " + std::to_string(kind));
+    v = static_cast<ValueKind>(kind);
+}
+
 std::string Reader::text() {
     const uint32_t n = u32();
     const uint8_t* p = take(n);
@@ -76,88 +82,18 @@ void Reader::expectEnd() const {
 
 // ---- state -----------------------------------------------------------------------------------
 
-void writeState(Writer& w, const StateUpdate& state) {
-    w.u32(static_cast<uint32_t>(state.tokens.size()));
-    for (const auto& [token, slot] : state.tokens) {
-        w.i32(token);
-        w.u8(static_cast<uint8_t>(slot.kind));
-        switch (slot.kind) {
-            case ValueKind::Float: w.f64(slot.number); break;
-            case ValueKind::Enumeration:
-            case ValueKind::Flags: w.u32(slot.word); break;
-            case ValueKind::Text:
-                w.u8(slot.nullText ? 1 : 0);
-                w.text(slot.text);
-                break;
-        }
-    }
-    w.u32(static_cast<uint32_t>(state.blocks.size()));
-    for (const BlockCopy& b : state.blocks) {
-        w.text(b.name);
-        w.u8(b.registered ? 1 : 0);
-        if (!b.registered) continue;
-        w.run(b.bytes.data(), b.bytes.size());
-        w.u32(static_cast<uint32_t>(b.texts.size()));
-        for (const BlockCopy::Text& t : b.texts) {
-            w.u32(t.offset);
-            w.u8(t.null ? 1 : 0);
-            w.text(t.text);
-        }
-    }
-    w.u8(state.failures ? 1 : 0);
-    if (state.failures) {
-        w.u32(static_cast<uint32_t>(state.failures->size()));
-        for (int32_t key : *state.failures) w.i32(key);
-    }
-}
+void writeState(Writer& w, const StateUpdate& state) { w(state); }
 
 StateUpdate readState(Reader& r) {
     StateUpdate state;
-    const uint32_t tokens = r.count("tokens");
-    state.tokens.reserve(tokens);
-    for (uint32_t i = 0; i < tokens; ++i) {
-        const int32_t token = r.i32();
-        VariableStore::Slot slot;
-        const uint8_t kind = r.u8();
-        if (kind > static_cast<uint8_t>(ValueKind::Text)) throw ProtocolError("token " + std::to_string(token) + " has an unknown kind");
-        slot.kind = static_cast<ValueKind>(kind);
-        switch (slot.kind) {
-            case ValueKind::Float: slot.number = r.f64(); break;
-            case ValueKind::Enumeration:
-            case ValueKind::Flags: slot.word = r.u32(); break;
-            case ValueKind::Text:
-                slot.nullText = r.u8() != 0;
-                slot.text = r.text();
-                break;
+    r(state);
+    // A text pointer is written into the block's copy at its offset: it must lie inside.
+    for (const BlockCopy& b : state.blocks) {
+        for (const BlockCopy::Text& t : b.texts) {
+            if (static_cast<uint64_t>(t.offset) + 4 > b.bytes.size())
+                throw ProtocolError("block '" + b.name + "': a text pointer at " + std::to_string(t.offset) +
+                                    " lies outside its " + std::to_string(b.bytes.size()) + " bytes");
         }
-        state.tokens.emplace_back(token, std::move(slot));
-    }
-    const uint32_t blocks = r.count("blocks");
-    for (uint32_t i = 0; i < blocks; ++i) {
-        BlockCopy b;
-        b.name = r.text();
-        b.registered = r.u8() != 0;
-        if (b.registered) {
-            b.bytes = r.run();
-            const uint32_t texts = r.count("texts");
-            for (uint32_t t = 0; t < texts; ++t) {
-                BlockCopy::Text text;
-                text.offset = r.u32();
-                text.null = r.u8() != 0;
-                text.text = r.text();
-                if (static_cast<uint64_t>(text.offset) + 4 > b.bytes.size())
-                    throw ProtocolError("block '" + b.name + "': a text pointer at " + std::to_string(text.offset) +
-                                        " lies outside its " + std::to_string(b.bytes.size()) + " bytes");
-                b.texts.push_back(std::move(text));
-            }
-        }
-        state.blocks.push_back(std::move(b));
-    }
-    if (r.u8() != 0) {
-        const uint32_t n = r.count("failures");
-        std::vector<int32_t> keys(n);
-        for (int32_t& key : keys) key = r.i32();
-        state.failures = std::move(keys);
     }
     return state;
 }

@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "frame.h"
@@ -153,6 +154,27 @@ template <class Io, class T> void fields(Io& io, T& e) requires std::is_same_v<s
 template <class Io, class T> void fields(Io& io, T& f) requires std::is_same_v<std::remove_const_t<T>, Fault> {
     io(f.what, f.module, f.gauge, f.element, f.area, f.routine, f.service);
 }
+// A token's value: its kind, then the field of that kind.
+template <class Io, class T> void fields(Io& io, T& s) requires std::is_same_v<std::remove_const_t<T>, VariableStore::Slot> {
+    io(s.kind);
+    switch (s.kind) {
+        case ValueKind::Float: io(s.number); break;
+        case ValueKind::Enumeration:
+        case ValueKind::Flags: io(s.word); break;
+        case ValueKind::Text: io(s.nullText, s.text); break;
+    }
+}
+template <class Io, class T> void fields(Io& io, T& t) requires std::is_same_v<std::remove_const_t<T>, BlockCopy::Text> {
+    io(t.offset, t.null, t.text);
+}
+// A block's bytes and texts only while it is registered.
+template <class Io, class T> void fields(Io& io, T& b) requires std::is_same_v<std::remove_const_t<T>, BlockCopy> {
+    io(b.name, b.registered);
+    if (b.registered) io(b.bytes, b.texts);
+}
+template <class Io, class T> void fields(Io& io, T& s) requires std::is_same_v<std::remove_const_t<T>, StateUpdate> {
+    io(s.tokens, s.blocks, s.failures);
+}
 
 // Builds one message.
 class Writer {
@@ -191,6 +213,18 @@ private:
     void put(double v) { f64(v); }
     void put(float v) { f32(v); }
     void put(const std::string& v) { text(v); }
+    void put(ValueKind v) { u8(static_cast<uint8_t>(v)); }
+    void put(const std::vector<uint8_t>& v) { run(v.data(), v.size()); }  // as a byte run: the same bytes as a list
+    template <class A, class B>
+    void put(const std::pair<A, B>& p) {
+        put(p.first);
+        put(p.second);
+    }
+    template <class T>
+    void put(const std::optional<T>& v) {  // a byte saying whether the value follows
+        u8(v ? 1 : 0);
+        if (v) put(*v);
+    }
     template <class T>
     void put(const std::vector<T>& items) {
         u32(static_cast<uint32_t>(items.size()));
@@ -236,6 +270,21 @@ private:
     void get(double& v) { v = f64(); }
     void get(float& v) { v = f32(); }
     void get(std::string& v);
+    void get(ValueKind& v);
+    void get(std::vector<uint8_t>& v) { v = run(); }
+    template <class A, class B>
+    void get(std::pair<A, B>& p) {
+        get(p.first);
+        get(p.second);
+    }
+    template <class T>
+    void get(std::optional<T>& v) {
+        if (u8() == 0) {
+            v.reset();
+            return;
+        }
+        get(v.emplace());
+    }
     template <class T>
     void get(std::vector<T>& items) {
         items.resize(count("items"));
