@@ -622,8 +622,21 @@ async function drawChart() {
   ctx.fillText(`deviation  glideslope  range (0 to ${maxRange.toFixed(1)} NM), last ${CHART_MINUTES} min`, 6, 12);
 }
 
+// The speeds the bench takes, as /api/info gives their range: each a double of the one before.
+function fillSpeeds() {
+  const select = $("speed");
+  select.replaceChildren();
+  for (let factor = info.speed.min; factor <= info.speed.max; factor *= 2) {
+    const o = document.createElement("option");
+    o.value = String(factor);
+    o.textContent = `${factor}x`;
+    select.append(o);
+  }
+}
+
 async function main() {
   info = await api("/api/info");
+  fillSpeeds();
   $("scenario-name").textContent = info.scenario.name;
   $("scenario-description").textContent = info.scenario.description;
   document.title = `bench serve: ${info.scenario.name}`;

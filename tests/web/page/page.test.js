@@ -198,7 +198,7 @@ test("an aircraft's panel of three windows fits beside a usable side column, and
   await page.screenshot({ path: path.join(outDir, "serve-one-window.png") });
 });
 
-test("paused, the page asks for no pictures until something changes, and says it is paused", async ({ page }) => {
+test("paused, the page asks for no pictures until something changes, and says it is paused", async ({ page, request }) => {
   const asked = [];
   page.on("request", (r) => { if (r.url().includes("/api/panel.png")) asked.push(r.url()); });
   await page.goto(server.url);
@@ -214,6 +214,12 @@ test("paused, the page asks for no pictures until something changes, and says it
   await page.keyboard.press(".");
   await expect.poll(() => framesDrawn(page)).toBe(frames + 1);
   await expect(page.locator("#clock")).toContainText("0:00.1");
+  // The speeds are the range the bench says it takes, each a double of the last.
+  const info = await (await request.get(`${server.url}api/info`)).json();
+  const speeds = await page.locator("#speed option").evaluateAll((os) => os.map((o) => Number(o.value)));
+  expect(speeds[0]).toBe(info.speed.min);
+  expect(speeds[speeds.length - 1]).toBe(info.speed.max);
+  expect(speeds.every((f, i) => i === 0 || f === 2 * speeds[i - 1])).toBe(true);
   // Speed and zoom by key.
   await page.keyboard.press("]");
   await expect(page.locator("#speed")).toHaveValue("2");
