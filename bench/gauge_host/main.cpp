@@ -60,6 +60,32 @@ constexpr size_t kReadChunkBytes = 64 * 1024;
 constexpr int kWriteLockTries = 1000;
 constexpr const char* kSanitizerFault = "crashed: AddressSanitizer stopped it (its report is above)";
 
+// ---- the shared channels -----------------------------------------------------------------------
+
+SharedRegion* shared = nullptr;  // the bench's channels, when it handed them over
+uint32_t seenBatches = 0, sentBatches = 0;
+bool lastViaShared = false;      // the request being answered came through the channel
+// The next request of a flight comes within microseconds of a reply: the child looks for it this
+// long before it sleeps, so that an exchange per tick costs no wake-up of a sleeping process.
+constexpr unsigned kSpinBeforeSleepUs = 1000;
+
+// The batch just placed in the channel to the child, copied out; false for an empty one.
+bool takeBatch(std::vector<uint8_t>& buffer, size_t& got) {
+    const uint32_t bytes = std::min<uint32_t>(shared->toChild.bytes, kChannelBytes);
+    if (buffer.size() < bytes) buffer.resize(bytes);
+    std::memcpy(buffer.data(), shared->toChild.data, bytes);
+    got = bytes;
+    lastViaShared = true;
+    return bytes > 0;
+}
+
+// A reply to a request that came through the channel goes back through the other, if it fits.
+bool sendShared(const std::vector<uint8_t>& bytes) {
+    if (!shared || !lastViaShared || bytes.size() > kChannelBytes) return false;
+    postBatch(shared->toBench, sentBatches, bytes.data(), bytes.size());
+    return true;
+}
+
 // ---- the platform ------------------------------------------------------------------------------
 
 #if defined(_WIN32)
@@ -69,10 +95,6 @@ HANDLE protocolOut = INVALID_HANDLE_VALUE;
 
 std::string nativePath(const std::string& unixPath);
 
-SharedRegion* shared = nullptr;  // --shared-memory-file PATH: the bench's channels
-uint32_t seenBatches = 0, sentBatches = 0;
-bool lastViaShared = false;        // the request being answered came through the channel
-constexpr unsigned kSpinBeforeSleepUs = 1000;
 constexpr int kSleepMs = 1;        // one sleep on the channel before a look at the pipe
 
 // The process's Unix parent (getppid through the kernel's i386 entry: Wine has no call for it).
@@ -99,12 +121,7 @@ void takeSharedFile(const std::string& unixPath) {
 bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
     for (bool first = true; shared; first = false) {
         if (awaitBatch(shared->toChild, seenBatches, first ? kSpinBeforeSleepUs : 0, first ? 0 : kSleepMs)) {
-            const uint32_t bytes = std::min<uint32_t>(shared->toChild.bytes, kChannelBytes);
-            if (buffer.size() < bytes) buffer.resize(bytes);
-            std::memcpy(buffer.data(), shared->toChild.data, bytes);
-            got = bytes;
-            lastViaShared = true;
-            if (bytes > 0) return true;
+            if (takeBatch(buffer, got)) return true;
             continue;
         }
         // Wine's handle for the pipe may not answer a peek: then the bench's going is seen in
@@ -120,12 +137,6 @@ bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
     if (!ReadFile(protocolIn, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) || n == 0) return false;
     got = n;
     lastViaShared = false;
-    return true;
-}
-
-bool sendShared(const std::vector<uint8_t>& bytes) {
-    if (!shared || !lastViaShared || bytes.size() > kChannelBytes) return false;
-    postBatch(shared->toBench, sentBatches, bytes.data(), bytes.size());
     return true;
 }
 
@@ -188,14 +199,6 @@ std::string nativePath(const std::string& unixPath) {
 int protocolIn = -1;
 int protocolOut = -1;
 
-// The next request of a flight comes within microseconds of a reply: the child looks for it this
-// long before it sleeps, so that an exchange per tick costs no wake-up of a sleeping process.
-constexpr unsigned kSpinBeforeSleepUs = 1000;
-
-
-SharedRegion* shared = nullptr;  // --shared-memory FD: the bench's channels
-uint32_t seenBatches = 0, sentBatches = 0;
-bool lastViaShared = false;        // the request being answered came through the channel
 constexpr int kSleepMs = 5;  // one sleep on the channel before a look at the pipe
 
 void takeSharedMemory(int fd) {
@@ -208,12 +211,7 @@ void takeSharedMemory(int fd) {
 bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
     for (bool first = true;; first = false) {
         if (shared && awaitBatch(shared->toChild, seenBatches, first ? kSpinBeforeSleepUs : 0, kSleepMs)) {
-            const uint32_t bytes = std::min<uint32_t>(shared->toChild.bytes, kChannelBytes);
-            if (buffer.size() < bytes) buffer.resize(bytes);
-            std::memcpy(buffer.data(), shared->toChild.data, bytes);
-            got = bytes;
-            lastViaShared = true;
-            if (bytes > 0) return true;
+            if (takeBatch(buffer, got)) return true;
             continue;
         }
         // Looked at without the pipe's lock, which the bench's write takes.
@@ -230,13 +228,6 @@ bool readSome(std::vector<uint8_t>& buffer, size_t& got) {
 }
 
 void takeSharedFile(const std::string&) {}  // the Linux gauge host takes a descriptor
-
-// A reply to a request that came through the channel goes back through the other, if it fits.
-bool sendShared(const std::vector<uint8_t>& bytes) {
-    if (!shared || !lastViaShared || bytes.size() > kChannelBytes) return false;
-    postBatch(shared->toBench, sentBatches, bytes.data(), bytes.size());
-    return true;
-}
 
 bool writeBytes(const uint8_t* data, size_t size) {
     while (size > 0) {

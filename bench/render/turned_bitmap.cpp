@@ -206,24 +206,20 @@ std::optional<DeviceBox> patternExtent(const cairo_matrix_t& toPattern, int widt
         cairo_matrix_t toDevice = toPattern;
         if (cairo_matrix_invert(&toDevice) != CAIRO_STATUS_SUCCESS) return std::nullopt;
         if (toDevice.xy == 0.0 && toDevice.yx == 0.0) {
-            if (toDevice.xx != 1.0) {
-                const double a = x1 * toDevice.xx, b = x2 * toDevice.xx;
-                x1 = std::min(a, b);
-                x2 = std::max(a, b);
-            }
-            if (toDevice.x0 != 0.0) {
-                x1 += toDevice.x0;
-                x2 += toDevice.x0;
-            }
-            if (toDevice.yy != 1.0) {
-                const double a = y1 * toDevice.yy, b = y2 * toDevice.yy;
-                y1 = std::min(a, b);
-                y2 = std::max(a, b);
-            }
-            if (toDevice.y0 != 0.0) {
-                y1 += toDevice.y0;
-                y2 += toDevice.y0;
-            }
+            // Each axis on its own: scaled (the ends in order again), then shifted.
+            const auto scaleAndShift = [](double& lo, double& hi, double scale, double shift) {
+                if (scale != 1.0) {
+                    const double a = lo * scale, b = hi * scale;
+                    lo = std::min(a, b);
+                    hi = std::max(a, b);
+                }
+                if (shift != 0.0) {
+                    lo += shift;
+                    hi += shift;
+                }
+            };
+            scaleAndShift(x1, x2, toDevice.xx, toDevice.x0);
+            scaleAndShift(y1, y2, toDevice.yy, toDevice.y0);
         } else {
             double quadX[4] = {x1, x2, x1, x2}, quadY[4] = {y1, y1, y2, y2};
             for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&toDevice, &quadX[i], &quadY[i]);
