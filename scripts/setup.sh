@@ -11,7 +11,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ g++-multilib gcc-multilib
+    cmake ninja-build pkgconf g++ g++-multilib gcc-multilib
     g++-mingw-w64-i686
     wine wine32:i386
     libgtest-dev:i386 libbenchmark-dev:i386
@@ -46,7 +46,7 @@ if [ ${#missing[@]} -gt 0 ]; then
         $sudo dpkg --add-architecture i386
     fi
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The browser tests' npm packages, as package-lock.json pins them.

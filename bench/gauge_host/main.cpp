@@ -370,11 +370,7 @@ Fault faultOf(const ModuleCall& call, const std::string& what) {
 
 // ---- the last resort ---------------------------------------------------------------------------
 
-std::string timeoutText() {
-    char text[96];
-    std::snprintf(text, sizeof text, "did not return within %g s (it could not be stopped)", callTimeoutS);
-    return text;
-}
+std::string unstoppableText() { return bench::timeoutText(callTimeoutS) + " (it could not be stopped)"; }
 
 // A request that outlasts the call timeout and the grace: the guard could not stop the call.
 void watchdog() {
@@ -385,7 +381,7 @@ void watchdog() {
         const uint64_t since = busySinceMs.load();
         if (nowMs() - since < limitMs) continue;
         if (busy.load() == 0 || busySinceMs.load() != since) continue;
-        reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, timeoutText()), kExitHung);
+        reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, unstoppableText()), kExitHung);
     }
 }
 
@@ -412,7 +408,6 @@ void installLastResort() {
 #else
 
 pthread_t mainThread;
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // A crash the guard did not take: on a thread the module started, or outside a guarded call.
 void lastResort(int signal, siginfo_t* info, void*) {
@@ -440,7 +435,7 @@ void installLastResort() {
     action.sa_sigaction = lastResort;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int s : kCrashSignals) sigaction(s, &action, nullptr);
+    for (int s : crashSignals()) sigaction(s, &action, nullptr);
 }
 
 #endif
@@ -606,9 +601,7 @@ void bitmap(Reader& r) {
 
 // The guard stopped a call: its facts go to the bench, and the child ends.
 [[noreturn]] void reportGuarded() {
-    const std::string& what = host->faultWhat();
-    const bool hung = what.rfind("did not return", 0) == 0;
-    reportAndEnd(faultOf(host->faultCall(), what), hung ? kExitHung : kExitCrashed);
+    reportAndEnd(faultOf(host->faultCall(), host->faultWhat()), host->faultTimedOut() ? kExitHung : kExitCrashed);
 }
 
 }  // namespace

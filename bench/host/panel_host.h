@@ -84,6 +84,7 @@ public:
     // The call that faulted and what befell it, for a report in other words than ModuleFault's.
     const ModuleCall& faultCall() const { return guard_.faultCall(); }
     const std::string& faultWhat() const { return guard_.faultWhat(); }
+    bool faultTimedOut() const { return guard_.faultTimedOut(); }
     // The module a call belongs to (its own, or its gauge's), or null.
     const ModuleFile* moduleOf(const ModuleCall& call) const;
 

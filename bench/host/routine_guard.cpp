@@ -195,6 +195,8 @@ void uninstall() {
 
 }  // namespace
 
+std::span<const int> crashSignals() { return kFaultSignals; }
+
 #endif
 
 #if !defined(_WIN32)
@@ -492,15 +494,11 @@ void RoutineGuard::thrown(const char* what) {
     reportFault(what ? std::string("let an exception out: ") + what : std::string("let an exception out"));
 }
 
-namespace {
-
 std::string timeoutText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", seconds);
     return "did not return within " + std::string(text);
 }
-
-}  // namespace
 
 void RoutineGuard::reportFault(const std::string& what) {
     // The innermost routine running then is the one that faulted.
@@ -537,7 +535,8 @@ void RoutineGuard::runOutermost(const ModuleCall& call, const std::function<void
     _fpreset();  // the routine may have left values on the x87 stack
     if (watchdog_) watchdog_->inCall.store(false);
     InterlockedExchange(&active.state, kIdle);
-    std::string what = active.timedOut ? timeoutText(timeoutS_) : crashText(active.code, active.address);
+    faultTimedOut_ = active.timedOut;
+    std::string what = faultTimedOut_ ? timeoutText(timeoutS_) : crashText(active.code, active.address);
     if (active.code == EXCEPTION_ACCESS_VIOLATION || active.code == EXCEPTION_IN_PAGE_ERROR) {
         if (std::string meaning = explain_ ? explain_(active.address) : ""; !meaning.empty()) what = meaning;
     }
@@ -570,7 +569,8 @@ void RoutineGuard::runOutermost(const ModuleCall& call, const std::function<void
     // Back from a signal.
     if (watchdog_) watchdog_->inCall.store(false);
     const int signal = active.signalNumber;
-    std::string what = signal == timeoutSignal() ? timeoutText(timeoutS_) : crashText(static_cast<unsigned long>(signal), active.address);
+    faultTimedOut_ = signal == timeoutSignal();
+    std::string what = faultTimedOut_ ? timeoutText(timeoutS_) : crashText(static_cast<unsigned long>(signal), active.address);
     if (signal == SIGSEGV || signal == SIGBUS) {
         if (std::string meaning = explain_ ? explain_(active.address) : ""; !meaning.empty()) what = meaning;
     }

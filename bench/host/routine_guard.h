@@ -18,12 +18,20 @@
 #include <functional>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "module_file.h"
 
 namespace bench {
+
+// "did not return within 1 s": what befell a call that outlasted its time limit.
+std::string timeoutText(double seconds);
+#if !defined(_WIN32)
+// The signals by which a routine's crash arrives, that the guard takes.
+std::span<const int> crashSignals();
+#endif
 
 // A module's routine crashed or did not return in time; the message names module, gauge and routine.
 class ModuleFault : public ModuleError {
@@ -102,6 +110,8 @@ public:
     // The call that faulted and what befell it ("crashed: ...", "did not return within 1 s").
     const ModuleCall& faultCall() const { return faultCall_; }
     const std::string& faultWhat() const { return faultWhat_; }
+    // Whether that was a call that did not return in time (else it crashed or threw).
+    bool faultTimedOut() const { return faultTimedOut_; }
 
     // How deep calls nest at most (an update routine, the update service, an element callback, ...).
     static constexpr int kMaxDepth = 16;
@@ -139,6 +149,7 @@ private:
     std::string fault_;
     ModuleCall faultCall_;
     std::string faultWhat_;
+    bool faultTimedOut_ = false;
     double timeoutS_ = kDefaultRoutineTimeoutS;
     bool guarding_ = false;  // the handlers are installed for this guard
     std::unique_ptr<Watchdog> watchdog_;
