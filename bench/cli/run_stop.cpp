@@ -1,6 +1,5 @@
 #include "run_stop.h"
 
-#include <atomic>
 
 namespace bench {
 

@@ -9,7 +9,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/files/input_file.h"
 #include "bench/web/server.h"
 #include "commands.h"
 #include "gauges_folder.h"
@@ -61,16 +60,15 @@ ServeArgs parseArgs(const std::vector<std::string>& args) {
     return r;
 }
 
-// The text of a file that has just been read as a scenario.
-std::string fileText(const fs::path& file) { return readInputFile(file, kScenarioFile); }
-
 }  // namespace
 
 int serveCommand(const std::vector<std::string>& args, std::ostream& out) {
     const ServeArgs a = parseArgs(args);
     web::LiveSetup setup;
-    setup.scenario = a.scenario ? readScenario(*a.scenario) : builtInScenario();
-    setup.scenarioText = a.scenario ? fileText(*a.scenario) : builtInScenarioText();
+    // The file read once: the session it answers is the scenario flown.
+    setup.scenarioText = a.scenario ? readScenarioText(*a.scenario) : builtInScenarioText();
+    setup.scenario = a.scenario ? parseScenario(setup.scenarioText, a.scenario->string(), a.scenario->parent_path())
+                                : builtInScenario();
     if (a.track) {
         replayTrack(setup.scenario, std::make_shared<const sim::RecordedTrack>(sim::readTrack(*a.track)));
         setup.trackFile = fs::absolute(*a.track);

@@ -120,6 +120,8 @@ constexpr double kMaxDurationS = 24.0 * 3600.0;
 // `source` names the text in messages; `baseDir` is where relative paths start.
 Scenario parseScenario(const std::string& text, const std::string& source, const std::filesystem::path& baseDir);
 Scenario readScenario(const std::filesystem::path& file);
+// A scenario file's text, checked and read as readScenario reads it.
+std::string readScenarioText(const std::filesystem::path& file);
 // One timeline entry in the file's format, with the same checks and messages as an entry of the
 // file (its time within the scenario's duration): `source` and `path` name it in messages.
 TimelineEntry parseTimelineEntry(const nlohmann::json& entry, const std::string& path, const std::string& source,

@@ -464,14 +464,16 @@ Scenario parseScenario(const std::string& text, const std::string& source, const
     return s;
 }
 
-Scenario readScenario(const std::filesystem::path& file) {
-    std::string text;
+std::string readScenarioText(const std::filesystem::path& file) {
     try {
-        text = readInputFile(file, kScenarioFile);
+        return readInputFile(file, kScenarioFile);
     } catch (const InputFileError& e) {
         throw ScenarioError(e.what());
     }
-    return parseScenario(text, file.string(), file.parent_path());
+}
+
+Scenario readScenario(const std::filesystem::path& file) {
+    return parseScenario(readScenarioText(file), file.string(), file.parent_path());
 }
 
 }  // namespace bench::scenario

@@ -253,6 +253,7 @@ private:
     };
     std::shared_ptr<const PanelPicture> panelPicture_;
     std::string bootTag_;  // tells this bench's pictures from an earlier one's
+    std::string tagOf(uint64_t version) const;  // the entity tag of a picture of that version
 };
 
 }  // namespace bench::web

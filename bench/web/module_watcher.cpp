@@ -17,7 +17,6 @@ namespace bench::web {
 
 namespace fs = std::filesystem;
 using namespace bench::scenario;
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 PrivateFolder::PrivateFolder(const std::string& prefix) {

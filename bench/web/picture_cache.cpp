@@ -11,10 +11,7 @@
 
 namespace bench::web {
 
-namespace fs = std::filesystem;
 using namespace bench::scenario;
-using Clock = std::chrono::steady_clock;
-using nlohmann::json;
 
 PictureCache::Key PictureCache::keyOf(const std::string& label, double scale) {
     return {label, static_cast<int>(std::lround(scale * 100.0))};
@@ -53,9 +50,11 @@ void LiveBench::noteFailure(const std::string& message) {
     failures_.push_back(Failure{.message = message, .count = 1, .firstAtS = atS, .lastAtS = atS});
 }
 
+std::string LiveBench::tagOf(uint64_t version) const { return "\"" + bootTag_ + "-" + std::to_string(version) + "\""; }
+
 std::string LiveBench::pictureTag() const {
     std::lock_guard lock(mutex_);
-    return "\"" + bootTag_ + "-" + std::to_string(passVersion_) + "\"";
+    return tagOf(passVersion_);
 }
 
 LiveBench::Picture LiveBench::picturePng(const std::string& label, double scale, std::optional<size_t> window) {
@@ -70,10 +69,11 @@ LiveBench::Picture LiveBench::picturePng(const std::string& label, double scale,
     PanelGauge where;  // its place, copied: the flight may be made anew meanwhile
     const BitmapSource* aloneBitmaps = nullptr;
     const std::string key = window ? "window:" + std::to_string(*window) : label;
+    std::string tag;
     {
         std::lock_guard lock(mutex_);
         version = passVersion_;
-        const std::string tag = "\"" + bootTag_ + "-" + std::to_string(version) + "\"";
+        tag = tagOf(version);
         if (auto cached = pictures_.find(key, scale, version)) return {cached, tag};
         if (!label.empty()) {
             const auto& gauges = flight_->gauges();
@@ -89,7 +89,6 @@ LiveBench::Picture LiveBench::picturePng(const std::string& label, double scale,
                                               std::to_string(panel->picture.windows()) + ", counted from 0)");
         moment = FlightPicture::snapshot(*flight_);
     }
-    const std::string tag = "\"" + bootTag_ + "-" + std::to_string(version) + "\"";
     const FlightPicture& picture = panel->picture;
     // A picture larger than the panel's largest comes smaller than asked (the page stretches it).
     const auto fitted = [scale](int widthPx, int heightPx) {

@@ -787,10 +787,13 @@ void Server::routes() {
             window = n;
         }
         res.set_header("Cache-Control", "no-cache");
-        if (req.has_header("If-None-Match") && req.get_header_value("If-None-Match") == bench_.pictureTag()) {
-            res.status = 304;
-            res.set_header("ETag", bench_.pictureTag());
-            return;
+        if (req.has_header("If-None-Match")) {
+            // One look at the tag: the flight may pass on between two.
+            if (const std::string tag = bench_.pictureTag(); req.get_header_value("If-None-Match") == tag) {
+                res.status = 304;
+                res.set_header("ETag", tag);
+                return;
+            }
         }
         const LiveBench::Picture p = bench_.picturePng(gauge, scale, window);
         res.set_header("ETag", p.tag);
