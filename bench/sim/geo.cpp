@@ -5,6 +5,8 @@
 #include <GeographicLib/LocalCartesian.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 
 #include "bench/sim/units.h"
@@ -15,12 +17,49 @@ namespace {
 const GeographicLib::Geodesic& wgs84() { return GeographicLib::Geodesic::WGS84(); }
 }  // namespace
 
+namespace {
+
+// The latest geodesics solved on this thread. A tick asks for the same pair more than once (the
+// receivers and the GPS after a key event, the steering and the indications), and solving one
+// costs a few microseconds of iteration: a pair given bit for bit as before gets the answer it got.
+class RecentGeodesics {
+public:
+    const GeodesicResult* find(LatLon from, LatLon to) const {
+        for (const Entry& e : entries_)
+            if (e.used && same(e.from, from) && same(e.to, to)) return &e.result;
+        return nullptr;
+    }
+    void keep(LatLon from, LatLon to, const GeodesicResult& result) {
+        entries_[next_] = Entry{.from = from, .to = to, .result = result, .used = true};
+        next_ = (next_ + 1) % kEntries;
+    }
+
+private:
+    // Bit for bit: -0 and +0, which compare equal, may give azimuths of another sign.
+    static bool same(LatLon a, LatLon b) { return std::memcmp(&a, &b, sizeof(LatLon)) == 0; }
+    static constexpr size_t kEntries = 8;
+    struct Entry {
+        LatLon from;
+        LatLon to;
+        GeodesicResult result;
+        bool used = false;
+    };
+    std::array<Entry, kEntries> entries_{};
+    size_t next_ = 0;
+};
+
+thread_local RecentGeodesics recentGeodesics;
+
+}  // namespace
+
 GeodesicResult inverse(LatLon from, LatLon to) {
+    if (const GeodesicResult* known = recentGeodesics.find(from, to)) return *known;
     GeodesicResult r;
     double azi1 = 0.0, azi2 = 0.0;
     wgs84().Inverse(from.latDeg, from.lonDeg, to.latDeg, to.lonDeg, r.distanceM, azi1, azi2);
     r.azimuthDeg = wrap360(azi1);
     r.azimuthAtEndDeg = wrap360(azi2);
+    recentGeodesics.keep(from, to, r);
     return r;
 }
 
