@@ -89,15 +89,94 @@ std::string environmentEntry(const char* name, const char* fallback) {
     return std::string(name) + "=" + (value ? value : fallback);
 }
 
+// How long Wine's server stays after its last process ends, unless BENCH_WINE_LINGER_S says
+// otherwise (0: as Wine would have it). Wine starts a session (its boot, its services) each time
+// its server starts, about half a second; a server that stays spares the next run that wait.
+constexpr double kWineServerLingerS = 60.0;
+
+double wineServerLingerS() {
+    const char* text = std::getenv("BENCH_WINE_LINGER_S");
+    if (text == nullptr || *text == '\0') return kWineServerLingerS;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds < 0.0)
+        throw GaugeHostError(std::string("BENCH_WINE_LINGER_S=") + text + ": give seconds, 0 or more");
+    return seconds;
+}
+
+// The server of the Wine that `wine` names: beside it when it is a path, else on the PATH.
+std::string wineServerFor(const std::string& wine) {
+    const std::filesystem::path command(wine);
+    if (!command.has_parent_path()) return "wineserver";
+    return (command.parent_path() / "wineserver").string();
+}
+
+// Runs a command with none of our descriptors, its standard streams on /dev/null, and waits for it: true when it
+// ran and ended with 0.
+bool runDetached(char* const* argv, char* const* envp) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nor any other descriptor: a listening socket kept by a lingering server would hold its port.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts Wine's server to stay for a while after its last process, and its session (the boot
+// and the services, which live as long as the server), unless a server runs already: it then
+// refuses, and Wine goes on as it is. Both outlive this process, so neither may hold any of our
+// streams: whoever reads them (a pipe, a test runner) would wait for them to end. Nothing of it
+// decides the run: whatever fails here, Wine starts its own server and session as ever.
+void startLingeringWineServer(const std::string& wine, double lingerS, char* const* envp) {
+    if (lingerS <= 0.0) return;
+    std::string server = wineServerFor(wine);
+    std::string persist = "-p" + std::to_string(static_cast<long>(std::ceil(lingerS)));
+    char* serverArgv[] = {server.data(), persist.data(), nullptr};
+    // It forks its daemon and ends at once, or refuses as soon as it finds one running.
+    if (!runDetached(serverArgv, envp)) return;
+    std::string wineArg = wine, boot = "wineboot";
+    char* bootArgv[] = {wineArg.data(), boot.data(), nullptr};
+    runDetached(bootArgv, envp);
+}
+
 }  // namespace
 
 GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std::string& wine, double callTimeoutS)
     : command_(wine.empty() ? program.string() : wine + " " + program.string()), callTimeoutS_(callTimeoutS) {
+    const double wineLingerS = wine.empty() ? 0.0 : wineServerLingerS();
     std::error_code error;
     if (!std::filesystem::is_regular_file(program, error))
         throw GaugeHostError("no gauge host program at " + program.string() +
                              (wine.empty() ? " (build the linux32 preset: scripts/build.sh linux32)"
                                            : " (build the win32 preset: scripts/build.sh win32)"));
+    // Wine quiet, and no offer to install .NET or a browser engine when it makes a prefix.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "WINEDEBUG=", 10) != 0 && std::strncmp(*e, "WINEDLLOVERRIDES=", 17) != 0) env.emplace_back(*e);
+    }
+    env.push_back(environmentEntry("WINEDEBUG", "-all"));
+    env.push_back(environmentEntry("WINEDLLOVERRIDES", "mscoree,mshtml="));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // Wine's first start makes its prefix, silently, for a minute or so: what it is doing is said.
+    if (std::error_code none; !wine.empty() && !std::filesystem::exists(winePrefix(), none))
+        std::fprintf(stderr, "bench: Wine starts for the first time with the prefix %s: it is being made now, which takes a "
+                     "minute or so, once\n", winePrefix().string().c_str());
+
+    if (!wine.empty()) startLingeringWineServer(wine, wineLingerS, envp.data());
+
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) throw GaugeHostError(std::string("cannot make a pipe: ") + std::strerror(errno));
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -140,21 +219,6 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
         }
     }
 
-    // Wine quiet, and no offer to install .NET or a browser engine when it makes a prefix.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "WINEDEBUG=", 10) != 0 && std::strncmp(*e, "WINEDLLOVERRIDES=", 17) != 0) env.emplace_back(*e);
-    }
-    env.push_back(environmentEntry("WINEDEBUG", "-all"));
-    env.push_back(environmentEntry("WINEDLLOVERRIDES", "mscoree,mshtml="));
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    // Wine's first start makes its prefix, silently, for a minute or so: what it is doing is said.
-    if (std::error_code none; !wine.empty() && !std::filesystem::exists(winePrefix(), none))
-        std::fprintf(stderr, "bench: Wine starts for the first time with the prefix %s: it is being made now, which takes a "
-                     "minute or so, once\n", winePrefix().string().c_str());
 
     std::ostringstream timeout;
     timeout << callTimeoutS;

@@ -261,11 +261,39 @@ void World::refresh() {
     const double variationDeg = variationAt(aircraft_.position);
     const AircraftFix f = fix(variationDeg);
     ind_.variationDeg = variationDeg;
-    for (int i = 0; i < 2; ++i) ind_.nav[i] = receiveNav(*navData_, navTuning_[i], navCourseDeg_[i], f);
-    ind_.adf = receiveAdf(*navData_, adfTuning_, f);
-    ind_.marker = markers_.state(f);
-    gps_.update(aircraft_.position);
-    ind_.gps = gps_.guidance(aircraft_.position);
+    // Each receiver solves its own geodesics from the same fix: the second NAV and the ADF on the
+    // side worker, the first NAV, the markers and the GPS here. The answers are the same either way.
+    struct SideShare {
+        World& world;
+        const AircraftFix& fix;
+        static void run(void* context) {
+            SideShare& s = *static_cast<SideShare*>(context);
+            World& w = s.world;
+            w.ind_.nav[1] = receiveNav(*w.navData_, w.navTuning_[1], w.navCourseDeg_[1], s.fix);
+            w.ind_.adf = receiveAdf(*w.navData_, w.adfTuning_, s.fix);
+        }
+    } side{*this, f};
+    if (!sideChecked_) {
+        sideChecked_ = true;
+        if (SideWorker::worthwhile()) side_ = std::make_unique<SideWorker>();
+    }
+    if (side_) side_->start(&SideShare::run, &side);
+    else SideShare::run(&side);
+    try {
+        ind_.nav[0] = receiveNav(*navData_, navTuning_[0], navCourseDeg_[0], f);
+        ind_.marker = markers_.state(f);
+        gps_.update(aircraft_.position);
+        ind_.gps = gps_.guidance(aircraft_.position);
+    } catch (...) {
+        if (side_) {
+            try {
+                side_->wait();  // its share reads this frame
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (side_) side_->wait();
     simGps_.update(gps_);
     addonGps_.update(ind_.gps, variationDeg);
 }

@@ -31,6 +31,7 @@
 #include "bench/sim/gps.h"
 #include "bench/sim/navdata.h"
 #include "bench/sim/radios.h"
+#include "bench/sim/side_worker.h"
 #include "bench/sim/track.h"
 
 namespace bench::sim {
@@ -207,6 +208,10 @@ private:
     bool panelLights_ = false;
     std::set<int32_t> failures_;
     Indications ind_;
+    // The second receiver and the ADF are read on it while this thread reads the rest (made at
+    // the first refresh, where it pays: SideWorker::worthwhile()).
+    std::unique_ptr<SideWorker> side_;
+    bool sideChecked_ = false;
 };
 
 }  // namespace bench::sim

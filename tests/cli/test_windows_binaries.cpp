@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -108,6 +109,22 @@ TEST(WindowsBench, RunsTheRealTovrelGau) {
         EXPECT_EQ(field(textLine, "text"), c.text) << c.inputs;
         EXPECT_EQ(field(textLine, "textColor"), c.color) << c.inputs;
     }
+}
+
+// The bench leaves Wine's server and session running for the next run, so they must hold none of
+// its streams: a pipe that reads the bench's output would otherwise stay open until they end.
+TEST(WindowsBench, TheWineItLeavesRunningHoldsNoneOfItsStreams) {
+    const std::string prefix = std::string("WINEPREFIX='") + WINE_PREFIX_DIR + "' ";
+    run(prefix + "'" + WINESERVER_PROGRAM + "' -k");
+    const auto started = std::chrono::steady_clock::now();
+    const CommandResult result = run(prefix + "BENCH_WINE_LINGER_S=120 '" + LINUX_BENCH_EXE + "' frame '" + gau("tovrel") +
+                                     "' --set 73=0 --set 109=10000 --set 832=100 --set 65=1280");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("32.92"), std::string::npos) << result.output;
+    EXPECT_LT(seconds, 60.0) << "the bench's output stayed open after it ended";
+    // Still there, so a second server is refused.
+    EXPECT_NE(run(prefix + "'" + WINESERVER_PROGRAM + "' -p1").status, 0);
 }
 
 // Every bitmap of a module's artwork list is among the .gau's resources, 8 bits deep, at its size.
