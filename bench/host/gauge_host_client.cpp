@@ -359,7 +359,7 @@ void GaugeHostClient::send(const std::vector<uint8_t>& bytes, const std::string&
 Reader GaugeHostClient::receive(double timeoutS, const std::string& doing) {
     if (!failure_.empty()) throw GaugeHostError(failure_);
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutS);
-    const auto spinUntil = Clock::now() + kSpinBeforeSleep;
+    const auto spinUntil = oneProcessor() ? Clock::now() : Clock::now() + kSpinBeforeSleep;
     // What the child wrote is read in chunks: a reply's header and payload usually in one.
     auto readExactly = [&](uint8_t* into, size_t size) {
         for (size_t at = 0; at < size;) {

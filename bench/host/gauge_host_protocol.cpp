@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -121,7 +122,22 @@ void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size
 #endif
 }
 
+bool oneProcessor() {
+#if defined(_WIN32)
+    // The Windows gauge host sleeps without a wake-up call (see postBatch): it keeps looking.
+    return false;
+#else
+    static const bool one = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+    }();
+    return one;
+#endif
+}
+
 bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs) {
+    if (oneProcessor()) spinUs = 0;
     const auto newer = [&] {
         const uint32_t sequence = channel.sequence.load(std::memory_order_acquire);
         if (sequence == seen) return false;

@@ -77,6 +77,12 @@ void postBatch(SharedChannel& channel, uint32_t& sent, const uint8_t* data, size
 // sleeping at most `sleepMs` milliseconds; `seen` becomes its sequence.
 bool awaitBatch(SharedChannel& channel, uint32_t& seen, unsigned spinUs, int sleepMs);
 
+// Whether this process may run on one processor only (taskset, a container's share). Its gauge
+// host process inherits that: while one end spins the other cannot run, so neither looks for the
+// other's message before it sleeps (awaitBatch spins for none of its `spinUs`). Always false in
+// the Windows gauge host, whose sleep no message cuts short.
+bool oneProcessor();
+
 enum class Request : uint8_t { State = 1, Load, Place, Pass, Click, BitmapIds, Bitmap, Quit };
 enum class Reply : uint8_t { Hello = 100, Loaded, Placed, Passed, Clicked, BitmapIds, Bitmap, Bye, Error, Fault };
 
