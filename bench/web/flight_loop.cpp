@@ -163,10 +163,7 @@ void LiveBench::flyTick() {
 
 void LiveBench::tickObserved() {
     ++passVersion_;
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
-        keyLog_.push_back(e);
-        if (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
-    }
+    logKeyEvents();
     const uint64_t tick = flight_->ticks();
     if (tick % kHistoryEveryTicks != 0) return;
     const double timeS = flight_->timeSeconds();

@@ -42,15 +42,10 @@ void LiveBench::afterInput() {
 }
 
 json LiveBench::clickLocked(PanelGauge& gauge, int x, int y, uint32_t bits, int repeat, const std::string& control) {
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) keyLog_.push_back(e);
+    logKeyEvents();
     ClickResult result;
     for (int i = 0; i < repeat; ++i) result = flight_->host().click(*gauge.instance, x, y, bits);
-    json events = json::array();
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
-        events.push_back(keyEventJson(e));
-        keyLog_.push_back(e);
-    }
-    while (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
+    const json events = logKeyEvents();
     // Kept in the session as the scenario file writes a click: by the control on the area clicked.
     std::string clicked = control;
     if (clicked.empty() && result.area >= 0 && gauge.instance->name() == kEhsiGaugeName)
@@ -92,6 +87,16 @@ json LiveBench::clickAt(const std::string& label, int x, int y, MouseButton butt
     if (y < 0 || y >= g.faceHeightPx)
         throw ApiError(400, "y", "y must lie on the face, 0 to " + std::to_string(g.faceHeightPx - 1));
     return clickLocked(g, x, y, button == MouseButton::Left ? MOUSE_LEFTSINGLE : MOUSE_RIGHTSINGLE, repeat, "");
+}
+
+json LiveBench::logKeyEvents() {
+    json events = json::array();
+    for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
+        events.push_back(keyEventJson(e));
+        keyLog_.push_back(e);
+    }
+    while (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
+    return events;
 }
 
 void LiveBench::record(json entry, const TimelineEntry& parsed, bool scheduled) {
@@ -152,19 +157,14 @@ json LiveBench::action(const std::string& entryJson) {
         warning = "\"at\" " + clockText(parsed.timeS) + " is past (the flight is at " + clockText(flight_->timeSeconds()) +
                   "): carried out now";
     parsed.timeS = flight_->timeSeconds();
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) keyLog_.push_back(e);
+    logKeyEvents();
     try {
         carryOut(*flight_, setup_.scenario, parsed);
     } catch (const ScenarioError& e) {
         throw ApiError(400, "", e.what());
     }
     record(entry, parsed, false);
-    json events = json::array();
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
-        events.push_back(keyEventJson(e));
-        keyLog_.push_back(e);
-    }
-    while (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
+    const json events = logKeyEvents();
     afterInput();
     json out = {{"entry", entryText(parsed)}, {"atS", flight_->timeSeconds()}, {"scheduled", false}, {"keyEvents", events}};
     if (!warning.empty()) out["warning"] = warning;

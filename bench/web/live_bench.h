@@ -190,6 +190,9 @@ private:
     nlohmann::json clickLocked(scenario::PanelGauge& gauge, int x, int y, uint32_t bits, int repeat,
                                const std::string& control);
     nlohmann::json keyEventJson(const scenario::TimedKeyEvent& e) const;
+    // The key events sent since the last look, into the log (its newest kKeyLogLength kept);
+    // they are answered as the API shows them.
+    nlohmann::json logKeyEvents();
 
     LiveSetup setup_;
     sim::WorldSetup worldSetup_;  // with its navigation data read once
