@@ -196,20 +196,28 @@ void LiveBench::loop() {
         try {
             loopOnce(lock);
         } catch (const std::exception& e) {
-            // A timeline entry the world refuses, or a module that crashes: the flight stops there
-            // and the page says why. Play waits for a restart, a seek or the module mended on disk.
-            resumeAfterMend_ = running_ || seekTo_.has_value();
-            running_ = false;
-            stoppedBy_ = userPaths(e.what());
+            flightStopped(e, running_ || seekTo_.has_value());
             if (seekTo_) {
                 seekTo_.reset();
                 seeksDone_ = seekId_;
                 seekDone_.notify_all();
             }
-            reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", *stoppedBy_},
-                         {"atS", flight_ ? flight_->timeSeconds() : 0.0}});
         }
     }
+}
+
+void LiveBench::flightStopped(const std::exception& e, bool resumeAfterMend) {
+    // A timeline entry the world refuses, or a module that crashes: the flight stops there and
+    // the page says why. Play waits for a restart, a seek or the module mended on disk.
+    resumeAfterMend_ = resumeAfterMend;
+    running_ = false;
+    stoppedBy_ = userPaths(e.what());
+    reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", *stoppedBy_},
+                 {"atS", flight_ ? flight_->timeSeconds() : 0.0}});
+}
+
+ApiError LiveBench::stoppedError(const std::string& advice) const {
+    return ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_ + advice);
 }
 
 void LiveBench::letOthersIn(std::unique_lock<YieldingMutex>& lock) {
@@ -290,8 +298,7 @@ void LiveBench::play() {
     {
         std::lock_guard lock(mutex_);
         if (stoppedBy_)
-            throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_ +
-                                          " (restart, seek, or mend the module: a rebuilt one is loaded and the flight goes on)");
+            throw stoppedError(" (restart, seek, or mend the module: a rebuilt one is loaded and the flight goes on)");
         if (ended_) {
             rebuild(0);
         }
@@ -304,15 +311,13 @@ void LiveBench::play() {
 void LiveBench::stepTick() {
     std::lock_guard lock(mutex_);
     running_ = false;
-    if (stoppedBy_) throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_);
+    if (stoppedBy_) throw stoppedError();
     if (player_->atEnd(*flight_)) return;
     try {
         flyTick();
     } catch (const std::exception& e) {
-        stoppedBy_ = userPaths(e.what());
-        resumeAfterMend_ = false;
-        reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", *stoppedBy_}, {"atS", flight_->timeSeconds()}});
-        throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_);
+        flightStopped(e, false);
+        throw stoppedError();
     }
     running_ = false;
 }

@@ -173,6 +173,11 @@ private:
     void loop();
     void loopOnce(std::unique_lock<YieldingMutex>& lock);
     void letOthersIn(std::unique_lock<YieldingMutex>& lock);
+    // The flight stops on what a tick threw, reported; a mended module sets it going again when
+    // `resumeAfterMend`.
+    void flightStopped(const std::exception& e, bool resumeAfterMend);
+    // The refusal of a request that needs the flight to go on while it stands stopped.
+    ApiError stoppedError(const std::string& advice = "") const;
     std::string userPaths(std::string message) const;  // the module copies' paths as the user's files
     void flyTick();                       // the next tick (the world on, entries, passes)
     void tickObserved();                  // after passes: key events, history
