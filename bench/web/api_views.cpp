@@ -218,10 +218,8 @@ json LiveBench::state() const {
     for (const Failure& f : failures_)
         errors.push_back({{"message", f.message}, {"count", f.count}, {"firstAtS", f.firstAtS}, {"lastAtS", f.lastAtS}});
     json pending = json::array();
-    for (const LiveEntry& e : session_)
-        if (e.scheduled && tickOf(e.parsed.timeS) > flight_->ticks())
-            pending.push_back({{"atS", e.parsed.timeS}, {"entry", entryText(e.parsed)}});
-    std::stable_sort(pending.begin(), pending.end(), [](const json& a, const json& b) { return a["atS"] < b["atS"]; });
+    for (auto e = waitingAfter(flight_->ticks()); e != scheduled_.end(); ++e)
+        pending.push_back({{"atS", e->first}, {"entry", e->second}});
     return {
         {"timeS", flight_->timeSeconds()},
         {"clock", clockText(flight_->timeSeconds())},

@@ -3,6 +3,7 @@
 #include "bench/web/live_bench.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/trace.h"
@@ -102,6 +103,12 @@ json LiveBench::logKeyEvents() {
 void LiveBench::record(json entry, const TimelineEntry& parsed, bool scheduled) {
     entry["at"] = parsed.timeS;
     session_.push_back(LiveEntry{.entry = std::move(entry), .parsed = parsed, .scheduled = scheduled});
+    if (scheduled) scheduled_.emplace(parsed.timeS, entryText(parsed));
+}
+
+std::multimap<double, std::string>::const_iterator LiveBench::waitingAfter(uint64_t tick) const {
+    return std::partition_point(scheduled_.begin(), scheduled_.end(),
+                                [tick](const auto& e) { return tickOf(e.first) <= tick; });
 }
 
 json LiveBench::action(const std::string& entryJson) {
@@ -140,9 +147,7 @@ json LiveBench::action(const std::string& entryJson) {
                                     " live entries, the most it keeps: restart or seek back to drop some");
     const uint64_t now = flight_->ticks();
     if (tickOf(parsed.timeS) > now) {
-        const size_t waiting = std::count_if(session_.begin(), session_.end(), [now](const LiveEntry& e) {
-            return e.scheduled && tickOf(e.parsed.timeS) > now;
-        });
+        const size_t waiting = std::distance(waitingAfter(now), scheduled_.cend());
         if (waiting >= kMaxScheduledEntries)
             throw ApiError(400, "at", std::to_string(waiting) + " entries wait for their time already, the most there may be (" +
                                           std::to_string(kMaxScheduledEntries) + ")");

@@ -228,6 +228,10 @@ private:
         bool scheduled = false;        // sent for a later time
     };
     std::vector<LiveEntry> session_;                 // in the order made
+    // The scheduled ones as the state lists them: by time, those at one time in the order sent.
+    std::multimap<double, std::string> scheduled_;
+    // The first of scheduled_ whose tick lies after `tick`: from there on, the entries still waiting.
+    std::multimap<double, std::string>::const_iterator waitingAfter(uint64_t tick) const;
     std::unique_ptr<scenario::Scenario> flown_;      // the file's timeline and the live entries kept
     std::unique_ptr<scenario::TrackRecorder> recorder_;
     std::deque<scenario::TimedKeyEvent> keyLog_;

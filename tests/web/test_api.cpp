@@ -377,6 +377,33 @@ TEST(Api, ActionsChangeTheWorldNowOrAtTheirTime) {
     EXPECT_TRUE(st["pending"].empty());
 }
 
+TEST(Api, EntriesWaitingForTheirTimeAreListedByTimeThoseAtOneTimeAsSent) {
+    Served s(builtInSetup(true));
+    std::vector<json> sent;
+    for (const json& e : {json{{"at", "0:03"}, {"action", "panelLights"}, {"on", true}},
+                          json{{"at", "0:02"}, {"action", "failure"}, {"id", 20}},
+                          json{{"at", "0:01"}, {"action", "gps"}, {"addon", "active"}},
+                          json{{"at", "0:02"}, {"action", "failure"}, {"id", 21}}})
+        sent.push_back(s.post("/api/action", e));
+    const auto listed = [&s] {
+        const json state = s.get("/api/state");
+        std::vector<std::pair<double, std::string>> out;
+        for (const json& p : state["pending"]) out.emplace_back(p["atS"], p["entry"]);
+        return out;
+    };
+    const auto asSent = [&sent](std::initializer_list<size_t> order) {
+        std::vector<std::pair<double, std::string>> out;
+        for (size_t i : order) out.emplace_back(sent[i]["atS"], sent[i]["entry"]);
+        return out;
+    };
+    EXPECT_EQ(listed(), asSent({2, 1, 3, 0}));
+    for (int i = 0; i < 18; ++i) s.post("/api/flight", {{"do", "step"}});
+    EXPECT_EQ(listed(), asSent({1, 3, 0}));
+    // Flown again from 0:00, every one of them waits again.
+    s.post("/api/flight", {{"do", "restart"}});
+    EXPECT_EQ(listed(), asSent({2, 1, 3, 0}));
+}
+
 TEST(Api, AnEntryInThePastIsCarriedOutNowWithAWarningAndScheduledOnesHaveACap) {
     Served s(builtInSetup(true));
     s.post("/api/flight", {{"do", "seek"}, {"at", "0:10"}});
