@@ -11,6 +11,7 @@
 #include "bench/sim/geo.h"
 #include "bench/sim/gps_blocks.h"
 #include "bench/sim/units.h"
+#include "bench/sim/world.h"
 #include "bench/web/live_bench.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
@@ -140,13 +141,15 @@ json LiveBench::info() const {
     for (const ControlClick& c : controls()) controlList.push_back(c.name);
     json flightPlan = json::array();
     for (const sim::Waypoint& w : flight_->world().flightPlan()) flightPlan.push_back(w.ident);
+    json failureList = json::array();
+    for (const sim::FailureKind& f : sim::kFailures) failureList.push_back({{"id", f.id}, {"label", std::string(f.label)}});
     return {{"scenario", {{"name", s.name}, {"description", s.description}, {"source", s.source},
                           {"durationS", s.durationS}, {"duration", clockText(s.durationS)}}},
             {"marks", marks}, {"entries", entries},
             {"panel", {{"widthPx", flight_->panelWidthPx()}, {"heightPx", flight_->panelHeightPx()}, {"gauges", gauges},
                        {"windows", windows}}},
             {"controls", controlList}, {"flightPlan", flightPlan}, {"stations", stations}, {"tokens", tokenNames},
-            {"speed", {{"min", kMinSpeed}, {"max", kMaxSpeed}}},
+            {"failures", failureList}, {"speed", {{"min", kMinSpeed}, {"max", kMaxSpeed}}},
             {"ticksPerSecond", kTicksPerSecond}};
 }
 

@@ -79,6 +79,8 @@ TEST(Api, InfoLaysOutThePanelWithTheGaugesMouseAreas) {
     const json info = s.get("/api/info");
     EXPECT_EQ(info["scenario"]["name"], "default");
     EXPECT_FALSE(info["marks"].empty());
+    // The failures to put into effect: the keys both gauges declare (panel electrics, avionics).
+    EXPECT_EQ(info["failures"], json::parse(R"([{"id": 20, "label": "panel electrics"}, {"id": 21, "label": "avionics"}])"));
     const json& gauges = info["panel"]["gauges"];
     ASSERT_EQ(gauges.size(), 2u);
     EXPECT_EQ(gauges[0]["label"], "ehsi");
