@@ -50,12 +50,13 @@ private:
 LiveBench::LiveBench(LiveSetup setup) : setup_(std::move(setup)), worldSetup_(worldSetup(setup_.scenario)) {
     snapshotFolder_ = std::make_unique<PrivateFolder>("bench-serve");
     bootTag_ = std::to_string(::getpid()) + "." + std::to_string(Clock::now().time_since_epoch().count() % 1000000007);
-    watcher_ = std::make_unique<ModuleWatcher>(setup_.gaugesDir, panelModules(setup_.panel));
-    snapshots_ = std::make_unique<ModuleSnapshots>(snapshotFolder_->path(), setup_.gaugesDir, panelModules(setup_.panel));
+    const std::vector<std::string> modules = panelModules(setup_.panel);
+    watcher_ = std::make_unique<ModuleWatcher>(setup_.gaugesDir, modules);
+    snapshots_ = std::make_unique<ModuleSnapshots>(snapshotFolder_->path(), setup_.gaugesDir, modules);
     std::string failure;
     generation_ = snapshots_->take(&failure);
     if (!generation_) throw ModuleError(failure);
-    for (const std::string& m : panelModules(setup_.panel))
+    for (const std::string& m : modules)
         moduleReports_.push_back({{"module", m}, {"status", "loaded"}, {"message", ""}, {"atS", 0.0}});
     std::lock_guard lock(mutex_);
     try {
