@@ -13,7 +13,7 @@
 // - Magnetic variation at the aircraft: the scenario's value when it gives one, else the
 //   slaved variation of the nearest VOR in the data (0 with no VOR). A VOR's radials always
 //   use its own slaved variation.
-// - Failures (the host's failure numbers, kFailures) are state only: the host reads them.
+// - Failures (the host's failure numbers, failures.h) are state only: the host reads them.
 #pragma once
 
 #include <cstdint>
@@ -32,20 +32,8 @@
 #include "bench/sim/navdata.h"
 #include "bench/sim/radios.h"
 #include "bench/sim/track.h"
-#include "contract/panel_abi.h"
 
 namespace bench::sim {
-
-// The failures a pilot puts into effect to see the gauges go dark, by the host's number and what
-// it stands for. Any other number may be set too; no gauge reads one.
-struct FailureKind {
-    int32_t id;
-    std::string_view label;
-};
-inline constexpr FailureKind kFailures[] = {
-    {.id = FAIL_SYSTEM_ELECTRICAL_PANELS, .label = "panel electrics"},
-    {.id = FAIL_SYSTEM_ELECTRICAL_AVIONICS, .label = "avionics"},
-};
 
 // A setup or a timeline request that cannot be carried out (unknown station, bad number...).
 class SetupError : public std::runtime_error {
