@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the presets named on the command line (default: win32 and linux32).
+# Configures and builds the presets named on the command line (default: win32 and linux32); with
+# --configure-only first, configures them and builds nothing (scripts/fuzz.sh builds its own targets).
 # A build tree without build.ninja (never configured, or an earlier configure failed) is configured
 # afresh. A missing tool is named with what to do; a preset that fails to configure or to build
 # fails the script, naming the preset and what went wrong.
@@ -7,6 +8,11 @@
 # steps it took (warnings and errors are shown whole in both cases).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+configure_only=0
+if [ "${1:-}" = "--configure-only" ]; then
+    configure_only=1
+    shift
+fi
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(win32 linux32)
 
@@ -28,7 +34,13 @@ check_tools() {
                 missing "32-bit support of g++ (g++-multilib)"
             ;;
         linux32-fuzz)
-            command -v clang++-16 >/dev/null 2>&1 || missing "the compiler clang++-16"
+            # The compilers its toolchain file names.
+            local toolchain=cmake/toolchain-linux32-clang.cmake compilers
+            compilers=$(sed -n 's/^set(CMAKE_C\(XX\)\{0,1\}_COMPILER \([^ )]*\))$/\2/p' "$toolchain")
+            [ -n "$compilers" ] || { echo "build: $toolchain names no compiler" >&2; exit 1; }
+            for compiler in $compilers; do
+                command -v "$compiler" >/dev/null 2>&1 || missing "the compiler $compiler (named in $toolchain)"
+            done
             ;;
         win32)
             command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 ||
@@ -56,6 +68,7 @@ for preset in "${presets[@]}"; do
             exit 1
         fi
     fi
+    [ "$configure_only" -eq 1 ] && continue
     start=$SECONDS
     if [ -t 1 ]; then
         # ninja's status line, rewritten in place.

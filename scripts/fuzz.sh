@@ -25,9 +25,9 @@ if ! [[ "$jobs" =~ ^[0-9]+$ ]] || [ "$jobs" -lt 1 ]; then
 fi
 
 build=build/linux32-fuzz
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake --preset linux32-fuzz >/dev/null || { echo "fuzz: preset linux32-fuzz failed to configure" >&2; exit 1; }
-fi
+# Its compilers looked for first, and configured afresh where there is no build.ninja (never
+# configured, or a configure that failed).
+scripts/build.sh --configure-only linux32-fuzz || { echo "fuzz: the harnesses cannot be built" >&2; exit 1; }
 if ! cmake --build --preset linux32-fuzz --target fuzzers | { grep -vE '^\[[0-9]+/[0-9]+\] |^ninja: no work to do' || true; }; then
     echo "fuzz: building the harnesses failed" >&2
     exit 1

@@ -13,6 +13,7 @@
 #include "bench/host/token_kinds.h"
 #include "bench/host/ehsi_controls.h"
 #include "bench/host/routine_guard.h"
+#include "bench/sim/failures.h"
 #include "bench/sim/key_events.h"
 #include "contract/panel_abi.h"
 #include "contract/tokens.h"
@@ -257,31 +258,17 @@ void applyInputs(Panel& host, ManualInputs& inputs) {
 
 namespace {
 
-// The passes and clicks of the options on one gauge, for either kind of host; a click by control
-// name goes to the centre of the box the gauge declares for that control's area.
-// The variable the simulator keeps each target of the key events in.
-int32_t tokenOf(sim::KeyEventTarget target) {
-    switch (target) {
-    case sim::KeyEventTarget::Nav1Course: return VOR1_OBI;
-    case sim::KeyEventTarget::Nav2Course: return VOR2_OBI;
-    case sim::KeyEventTarget::HeadingBug: return AUTOPILOT_HEADING_LOCK_DIR;
-    case sim::KeyEventTarget::None: break;
-    }
-    return 0;
-}
-
 // Applies the key events sent since `from` to the variables, as the simulator does.
 void applyKeyEvents(VariableStore& variables, const std::vector<KeyEvent>& sent, size_t from,
                     std::vector<AppliedKeyEvent>& applied) {
     for (size_t i = from; i < sent.size(); ++i) {
         AppliedKeyEvent a{.event = sent[i]};
-        sim::KeyEventTargets targets{.nav1CourseDeg = variables.number(VOR1_OBI), .nav2CourseDeg = variables.number(VOR2_OBI),
-                                     .headingBugDeg = variables.number(AUTOPILOT_HEADING_LOCK_DIR)};
+        sim::KeyEventTargets targets;
+        for (const sim::KeyEventTargetRow& t : sim::kKeyEventTargetRows) targets.*t.degrees = variables.number(t.token);
         if (sim::applyKeyEvent(sent[i].id, sent[i].value, targets)) {
-            a.token = tokenOf(sim::keyEventTarget(sent[i].id));
-            a.value = a.token == VOR1_OBI   ? targets.nav1CourseDeg
-                      : a.token == VOR2_OBI ? targets.nav2CourseDeg
-                                            : targets.headingBugDeg;
+            const sim::KeyEventTargetRow& t = *sim::targetRow(sim::keyEventTarget(sent[i].id));
+            a.token = t.token;
+            a.value = targets.*t.degrees;
             variables.setFloat(a.token, a.value);
         }
         applied.push_back(a);
@@ -352,7 +339,7 @@ std::string inputOptionsHelp() {
     return "  --set TOKEN=VALUE     a simulator variable by number or name (--set 81=90, --set\n"
            "                        PLANE_HEADING_DEGREES_MAGNETIC=90, --set HEADING=90; bench tokens lists them):\n"
            "                        a number, a flag word, or text ((null) for a null pointer)\n"
-           "  --fail KEY            a failure in effect (20 panel, 21 avionics)\n"
+           "  --fail KEY            a failure in effect (" + sim::failureList() + ")\n"
            "  --rxp K=V,...         register the add-on GPS block: version, active, distance, bearing, course,\n"
            "                        xtk, tofrom, name\n"
            "  --fsgps K=V,...       register the simulator GPS block: format, valid\n"

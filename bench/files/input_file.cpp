@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -26,7 +25,19 @@ std::string sizeText(uint64_t bytes) {
     throw InputFileError(file.string() + ": cannot be read: " + why);
 }
 
-#if !defined(_WIN32)
+// One read of the descriptor, as many bytes as came (0 at the end), or -1 with errno set.
+#if defined(_WIN32)
+long readSome(int fd, char* buffer, unsigned size) { return ::_read(fd, buffer, size); }
+void closeFile(int fd) { ::_close(fd); }
+#else
+long readSome(int fd, char* buffer, size_t size) {
+    ssize_t n;
+    do n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+void closeFile(int fd) { ::close(fd); }
+
 // What a descriptor's file is, when it is not a regular file.
 const char* notRegular(mode_t mode) {
     if (S_ISDIR(mode)) return "a directory, not a file";
@@ -72,30 +83,6 @@ int openInputFile(const std::filesystem::path& file, const InputKind& kind) {
     return fd;
 }
 
-std::string readInputFile(const std::filesystem::path& file, const InputKind& kind) {
-    const int fd = openInputFile(file, kind);
-    std::string bytes;
-    // The size may change while it is read: no more than the limit is taken either way.
-    char buffer[64 * 1024];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(file, std::strerror(error));
-        }
-        if (n == 0) break;
-        if (bytes.size() + static_cast<size_t>(n) > kind.maxBytes) {
-            ::close(fd);
-            throw InputFileError(tooLargeMessage(file, kind));
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 #else
 
 int openInputFile(const std::filesystem::path& file, const InputKind& kind) {
@@ -110,20 +97,29 @@ int openInputFile(const std::filesystem::path& file, const InputKind& kind) {
     return fd;
 }
 
+#endif
+
 std::string readInputFile(const std::filesystem::path& file, const InputKind& kind) {
-    ::_close(openInputFile(file, kind));
-    std::ifstream in(file, std::ios::binary);
-    if (!in) fail(file, "it cannot be opened");
+    const int fd = openInputFile(file, kind);
     std::string bytes;
+    // The size may change while it is read: no more than the limit is taken either way.
     char buffer[64 * 1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        if (bytes.size() + static_cast<size_t>(in.gcount()) > kind.maxBytes) throw InputFileError(tooLargeMessage(file, kind));
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    while (true) {
+        const long n = readSome(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            const int error = errno;
+            closeFile(fd);
+            fail(file, std::strerror(error));
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<size_t>(n) > kind.maxBytes) {
+            closeFile(fd);
+            throw InputFileError(tooLargeMessage(file, kind));
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
     }
-    if (in.bad()) fail(file, "reading failed");
+    closeFile(fd);
     return bytes;
 }
-
-#endif
 
 }  // namespace bench

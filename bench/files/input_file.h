@@ -29,6 +29,7 @@ inline constexpr InputKind kPanelConfigFile{"a panel.cfg", 1 * kMiB};
 inline constexpr InputKind kNavDataFile{"a navigation data file", 256 * kMiB};
 inline constexpr InputKind kTrackFile{"a track", 64 * kMiB};
 inline constexpr InputKind kBitmapFile{"a bitmap", 64 * kMiB};
+inline constexpr InputKind kPictureFile{"a PNG picture", 64 * kMiB};
 
 // "file: larger than the 1 MiB a panel.cfg may be", the size in words.
 std::string tooLargeMessage(const std::filesystem::path& file, const InputKind& kind);

@@ -149,8 +149,6 @@ void PanelHost::setFailure(int32_t key, bool inEffect) {
 
 const Frame& PanelHost::pass(GaugeInstance& gauge) {
     GAUGEHDR* d = gauge.descriptor_;
-    runningGauge_ = d;
-    runningModule_ = &gauge.module_;
     call("update routine", &gauge.module_, d, [&] { d->update(); });
     if (d->serviceCallback) {
         call("gauge callback (PANEL_SERVICE_PRE_DRAW)", &gauge.module_, d, [&] { d->serviceCallback(d, PANEL_SERVICE_PRE_DRAW, 0); });
@@ -235,8 +233,10 @@ void PanelHost::updateElements(ELEMENT_HEADER* root) {
 void PanelHost::updateElement(ELEMENT_HEADER* element, int index, ElementState& state) {
     state.lookups = 0;
     current_ = &state;
+    // Of the gauge whose routine asked for the update.
+    const ModuleCall running = guard_.current();
     const auto callOf = [&](const char* routine) {
-        return ModuleCall{.module = runningModule_, .gauge = runningGauge_, .element = index, .routine = routine};
+        return ModuleCall{.module = running.module, .gauge = running.gauge, .element = index, .routine = routine};
     };
     auto axis = [&](SimVar& source, auto callback, auto* self, const char* routine) {
         refresh(source);
@@ -458,8 +458,6 @@ void PANEL_STDCALL PanelHost::serviceLookupVar(SimVar* var) {
 
 GaugeInstance::GaugeInstance(PanelHost& host, ModuleFile& module, GAUGEHDR* descriptor)
     : host_(host), module_(module), descriptor_(descriptor) {
-    host_.runningGauge_ = descriptor_;
-    host_.runningModule_ = &module_;
     host_.call("query routine", &module_, descriptor_, [&] { descriptor_->query(); });
     host_.call("install routine", &module_, descriptor_, [&] { descriptor_->install(module.nativeHandle()); });
     host_.call("initialize routine", &module_, descriptor_, [&] { descriptor_->initialize(); });
@@ -478,8 +476,6 @@ void GaugeInstance::kill() {
     if (killed_) return;
     killed_ = true;
     if (host_.faulted()) return;  // the module's state is not to be trusted: it is not called again
-    host_.runningGauge_ = descriptor_;
-    host_.runningModule_ = &module_;
     host_.call("kill routine", &module_, descriptor_, [&] { descriptor_->kill(); });
 }
 

@@ -153,8 +153,6 @@ private:
     ElementState* current_ = nullptr;  // element whose callback runs now
     Frame* plotting_ = nullptr;        // the frame the draw pass fills
     Frame scratchFrame_;               // for a draw outside pass()
-    const GAUGEHDR* runningGauge_ = nullptr;  // the gauge whose routine runs now
-    const ModuleFile* runningModule_ = nullptr;
     bool closed_ = false;
     RoutineGuard guard_{[this](const ModuleCall& c, const std::string& what) { return describeCall(c, what); },
                         [this](const void* address) { return explainFault(address); }};

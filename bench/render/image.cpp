@@ -1,9 +1,10 @@
 #include "bench/render/image.h"
 
 #include <algorithm>
-#include <fstream>
+#include <string_view>
 
 #include "bench/files/atomic_file.h"
+#include "bench/files/input_file.h"
 #include "bench/render/png_encoder.h"
 
 namespace bench {
@@ -85,18 +86,24 @@ void Image::writePng(const std::filesystem::path& file) const {
 }
 
 Image Image::readPng(const std::filesystem::path& file) {
+    std::string bytes;
+    try {
+        bytes = readInputFile(file, kPictureFile);
+    } catch (const InputFileError& e) {
+        throw RenderError(e.what());
+    }
     // cairo says "out of memory" of a file that is no PNG at all: what the file is, is said first.
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) throw RenderError(file.string() + ": no such file");
-    if (!std::filesystem::is_regular_file(file, error)) throw RenderError(file.string() + ": not a file, so not a PNG picture");
-    char signature[sizeof kPngSignature] = {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw RenderError(file.string() + ": cannot be opened for reading");
-    in.read(signature, sizeof signature);
-    if (in.gcount() != static_cast<std::streamsize>(sizeof signature) ||
-        !std::equal(std::begin(signature), std::end(signature), std::begin(kPngSignature)))
+    if (bytes.size() < sizeof kPngSignature || !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
         throw RenderError(file.string() + ": not a PNG picture (it does not begin with the PNG signature)");
-    SurfaceHandle read(cairo_image_surface_create_from_png(file.c_str()));
+    std::string_view unread = bytes;
+    const cairo_read_func_t readBytes = [](void* closure, unsigned char* data, unsigned int length) {
+        std::string_view& rest = *static_cast<std::string_view*>(closure);
+        if (rest.size() < length) return CAIRO_STATUS_READ_ERROR;
+        std::copy_n(rest.begin(), length, data);
+        rest.remove_prefix(length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    SurfaceHandle read(cairo_image_surface_create_from_png_stream(readBytes, &unread));
     const cairo_status_t status = cairo_surface_status(read.get());
     if (status != CAIRO_STATUS_SUCCESS)
         throw RenderError(file.string() + ": a PNG that cannot be read, damaged or cut short (" +

@@ -2,7 +2,6 @@
 
 #include "bench/sim/angles.h"
 #include "bench/sim/units.h"
-#include "contract/tokens.h"
 
 namespace bench::sim {
 
@@ -38,6 +37,12 @@ double degreesFromKeyValue(uint32_t value) {
 
 }  // namespace
 
+const KeyEventTargetRow* targetRow(KeyEventTarget target) {
+    for (const KeyEventTargetRow& row : kKeyEventTargetRows)
+        if (row.target == target) return &row;
+    return nullptr;
+}
+
 KeyEventTarget keyEventTarget(uint32_t id) {
     const KeyEventRow* row = rowOf(id);
     return row ? row->target : KeyEventTarget::None;
@@ -46,9 +51,7 @@ KeyEventTarget keyEventTarget(uint32_t id) {
 bool applyKeyEvent(uint32_t id, uint32_t value, KeyEventTargets& targets) {
     const KeyEventRow* row = rowOf(id);
     if (!row) return false;
-    double& deg = row->target == KeyEventTarget::Nav1Course   ? targets.nav1CourseDeg
-                  : row->target == KeyEventTarget::Nav2Course ? targets.nav2CourseDeg
-                                                              : targets.headingBugDeg;
+    double& deg = targets.*targetRow(row->target)->degrees;
     deg = row->stepDeg == 0 ? degreesFromKeyValue(value) : wrap360(deg + row->stepDeg);
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "contract/tokens.h"
+
 namespace bench::sim {
 
 struct KeyEventTargets {
@@ -14,6 +16,20 @@ struct KeyEventTargets {
 };
 
 enum class KeyEventTarget { None, Nav1Course, Nav2Course, HeadingBug };
+
+// Each target: where KeyEventTargets holds it, and the variable the simulator shows it in.
+struct KeyEventTargetRow {
+    KeyEventTarget target;
+    double KeyEventTargets::*degrees;
+    int32_t token;
+};
+inline constexpr KeyEventTargetRow kKeyEventTargetRows[] = {
+    {.target = KeyEventTarget::Nav1Course, .degrees = &KeyEventTargets::nav1CourseDeg, .token = VOR1_OBI},
+    {.target = KeyEventTarget::Nav2Course, .degrees = &KeyEventTargets::nav2CourseDeg, .token = VOR2_OBI},
+    {.target = KeyEventTarget::HeadingBug, .degrees = &KeyEventTargets::headingBugDeg, .token = AUTOPILOT_HEADING_LOCK_DIR},
+};
+// The row of a target; null for None.
+const KeyEventTargetRow* targetRow(KeyEventTarget target);
 
 // What the event changes: None for one the simulator does nothing with.
 KeyEventTarget keyEventTarget(uint32_t id);

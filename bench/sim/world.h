@@ -13,7 +13,7 @@
 // - Magnetic variation at the aircraft: the scenario's value when it gives one, else the
 //   slaved variation of the nearest VOR in the data (0 with no VOR). A VOR's radials always
 //   use its own slaved variation.
-// - Failures (e.g. 20 panel electrics, 21 avionics) are state only: the host reads them.
+// - Failures (the host's failure numbers, failures.h) are state only: the host reads them.
 #pragma once
 
 #include <cstdint>

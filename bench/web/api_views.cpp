@@ -8,6 +8,7 @@
 #include "bench/scenario/scenario.h"
 #include "bench/scenario/readings.h"
 #include "bench/scenario/trace.h"
+#include "bench/sim/failures.h"
 #include "bench/sim/geo.h"
 #include "bench/sim/gps_blocks.h"
 #include "bench/sim/units.h"
@@ -140,13 +141,15 @@ json LiveBench::info() const {
     for (const ControlClick& c : controls()) controlList.push_back(c.name);
     json flightPlan = json::array();
     for (const sim::Waypoint& w : flight_->world().flightPlan()) flightPlan.push_back(w.ident);
+    json failureList = json::array();
+    for (const sim::FailureKind& f : sim::kFailures) failureList.push_back({{"id", f.id}, {"label", std::string(f.label)}});
     return {{"scenario", {{"name", s.name}, {"description", s.description}, {"source", s.source},
                           {"durationS", s.durationS}, {"duration", clockText(s.durationS)}}},
             {"marks", marks}, {"entries", entries},
             {"panel", {{"widthPx", flight_->panelWidthPx()}, {"heightPx", flight_->panelHeightPx()}, {"gauges", gauges},
                        {"windows", windows}}},
             {"controls", controlList}, {"flightPlan", flightPlan}, {"stations", stations}, {"tokens", tokenNames},
-            {"speed", {{"min", kMinSpeed}, {"max", kMaxSpeed}}},
+            {"failures", failureList}, {"speed", {{"min", kMinSpeed}, {"max", kMaxSpeed}}},
             {"ticksPerSecond", kTicksPerSecond}};
 }
 
@@ -218,10 +221,8 @@ json LiveBench::state() const {
     for (const Failure& f : failures_)
         errors.push_back({{"message", f.message}, {"count", f.count}, {"firstAtS", f.firstAtS}, {"lastAtS", f.lastAtS}});
     json pending = json::array();
-    for (const LiveEntry& e : session_)
-        if (e.scheduled && tickOf(e.parsed.timeS) > flight_->ticks())
-            pending.push_back({{"atS", e.parsed.timeS}, {"entry", entryText(e.parsed)}});
-    std::stable_sort(pending.begin(), pending.end(), [](const json& a, const json& b) { return a["atS"] < b["atS"]; });
+    for (auto e = waitingAfter(flight_->ticks()); e != scheduled_.end(); ++e)
+        pending.push_back({{"atS", e->first}, {"entry", e->second}});
     return {
         {"timeS", flight_->timeSeconds()},
         {"clock", clockText(flight_->timeSeconds())},

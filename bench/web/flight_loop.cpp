@@ -50,12 +50,13 @@ private:
 LiveBench::LiveBench(LiveSetup setup) : setup_(std::move(setup)), worldSetup_(worldSetup(setup_.scenario)) {
     snapshotFolder_ = std::make_unique<PrivateFolder>("bench-serve");
     bootTag_ = std::to_string(::getpid()) + "." + std::to_string(Clock::now().time_since_epoch().count() % 1000000007);
-    watcher_ = std::make_unique<ModuleWatcher>(setup_.gaugesDir, panelModules(setup_.panel));
-    snapshots_ = std::make_unique<ModuleSnapshots>(snapshotFolder_->path(), setup_.gaugesDir, panelModules(setup_.panel));
+    const std::vector<std::string> modules = panelModules(setup_.panel);
+    watcher_ = std::make_unique<ModuleWatcher>(setup_.gaugesDir, modules);
+    snapshots_ = std::make_unique<ModuleSnapshots>(snapshotFolder_->path(), setup_.gaugesDir, modules);
     std::string failure;
     generation_ = snapshots_->take(&failure);
     if (!generation_) throw ModuleError(failure);
-    for (const std::string& m : panelModules(setup_.panel))
+    for (const std::string& m : modules)
         moduleReports_.push_back({{"module", m}, {"status", "loaded"}, {"message", ""}, {"atS", 0.0}});
     std::lock_guard lock(mutex_);
     try {
@@ -163,10 +164,7 @@ void LiveBench::flyTick() {
 
 void LiveBench::tickObserved() {
     ++passVersion_;
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
-        keyLog_.push_back(e);
-        if (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
-    }
+    logKeyEvents();
     const uint64_t tick = flight_->ticks();
     if (tick % kHistoryEveryTicks != 0) return;
     const double timeS = flight_->timeSeconds();
@@ -199,20 +197,28 @@ void LiveBench::loop() {
         try {
             loopOnce(lock);
         } catch (const std::exception& e) {
-            // A timeline entry the world refuses, or a module that crashes: the flight stops there
-            // and the page says why. Play waits for a restart, a seek or the module mended on disk.
-            resumeAfterMend_ = running_ || seekTo_.has_value();
-            running_ = false;
-            stoppedBy_ = userPaths(e.what());
+            flightStopped(e, running_ || seekTo_.has_value());
             if (seekTo_) {
                 seekTo_.reset();
                 seeksDone_ = seekId_;
                 seekDone_.notify_all();
             }
-            reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", *stoppedBy_},
-                         {"atS", flight_ ? flight_->timeSeconds() : 0.0}});
         }
     }
+}
+
+void LiveBench::flightStopped(const std::exception& e, bool resumeAfterMend) {
+    // A timeline entry the world refuses, or a module that crashes: the flight stops there and
+    // the page says why. Play waits for a restart, a seek or the module mended on disk.
+    resumeAfterMend_ = resumeAfterMend;
+    running_ = false;
+    stoppedBy_ = userPaths(e.what());
+    reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", *stoppedBy_},
+                 {"atS", flight_ ? flight_->timeSeconds() : 0.0}});
+}
+
+ApiError LiveBench::stoppedError(const std::string& advice) const {
+    return ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_ + advice);
 }
 
 void LiveBench::letOthersIn(std::unique_lock<YieldingMutex>& lock) {
@@ -293,8 +299,7 @@ void LiveBench::play() {
     {
         std::lock_guard lock(mutex_);
         if (stoppedBy_)
-            throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_ +
-                                          " (restart, seek, or mend the module: a rebuilt one is loaded and the flight goes on)");
+            throw stoppedError(" (restart, seek, or mend the module: a rebuilt one is loaded and the flight goes on)");
         if (ended_) {
             rebuild(0);
         }
@@ -307,15 +312,13 @@ void LiveBench::play() {
 void LiveBench::stepTick() {
     std::lock_guard lock(mutex_);
     running_ = false;
-    if (stoppedBy_) throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_);
+    if (stoppedBy_) throw stoppedError();
     if (player_->atEnd(*flight_)) return;
     try {
         flyTick();
     } catch (const std::exception& e) {
-        stoppedBy_ = userPaths(e.what());
-        resumeAfterMend_ = false;
-        reportEvent({{"module", ""}, {"status", "flight stopped"}, {"message", *stoppedBy_}, {"atS", flight_->timeSeconds()}});
-        throw ApiError(409, "do", "the flight stopped at " + clockText(flight_->timeSeconds()) + ": " + *stoppedBy_);
+        flightStopped(e, false);
+        throw stoppedError();
     }
     running_ = false;
 }

@@ -3,6 +3,7 @@
 #include "bench/web/live_bench.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "bench/scenario/json_fields.h"
 #include "bench/scenario/trace.h"
@@ -42,15 +43,10 @@ void LiveBench::afterInput() {
 }
 
 json LiveBench::clickLocked(PanelGauge& gauge, int x, int y, uint32_t bits, int repeat, const std::string& control) {
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) keyLog_.push_back(e);
+    logKeyEvents();
     ClickResult result;
     for (int i = 0; i < repeat; ++i) result = flight_->host().click(*gauge.instance, x, y, bits);
-    json events = json::array();
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
-        events.push_back(keyEventJson(e));
-        keyLog_.push_back(e);
-    }
-    while (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
+    const json events = logKeyEvents();
     // Kept in the session as the scenario file writes a click: by the control on the area clicked.
     std::string clicked = control;
     if (clicked.empty() && result.area >= 0 && gauge.instance->name() == kEhsiGaugeName)
@@ -94,9 +90,25 @@ json LiveBench::clickAt(const std::string& label, int x, int y, MouseButton butt
     return clickLocked(g, x, y, button == MouseButton::Left ? MOUSE_LEFTSINGLE : MOUSE_RIGHTSINGLE, repeat, "");
 }
 
+json LiveBench::logKeyEvents() {
+    json events = json::array();
+    for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
+        events.push_back(keyEventJson(e));
+        keyLog_.push_back(e);
+    }
+    while (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
+    return events;
+}
+
 void LiveBench::record(json entry, const TimelineEntry& parsed, bool scheduled) {
     entry["at"] = parsed.timeS;
     session_.push_back(LiveEntry{.entry = std::move(entry), .parsed = parsed, .scheduled = scheduled});
+    if (scheduled) scheduled_.emplace(parsed.timeS, entryText(parsed));
+}
+
+std::multimap<double, std::string>::const_iterator LiveBench::waitingAfter(uint64_t tick) const {
+    return std::partition_point(scheduled_.begin(), scheduled_.end(),
+                                [tick](const auto& e) { return tickOf(e.first) <= tick; });
 }
 
 json LiveBench::action(const std::string& entryJson) {
@@ -135,9 +147,7 @@ json LiveBench::action(const std::string& entryJson) {
                                     " live entries, the most it keeps: restart or seek back to drop some");
     const uint64_t now = flight_->ticks();
     if (tickOf(parsed.timeS) > now) {
-        const size_t waiting = std::count_if(session_.begin(), session_.end(), [now](const LiveEntry& e) {
-            return e.scheduled && tickOf(e.parsed.timeS) > now;
-        });
+        const size_t waiting = std::distance(waitingAfter(now), scheduled_.cend());
         if (waiting >= kMaxScheduledEntries)
             throw ApiError(400, "at", std::to_string(waiting) + " entries wait for their time already, the most there may be (" +
                                           std::to_string(kMaxScheduledEntries) + ")");
@@ -152,19 +162,14 @@ json LiveBench::action(const std::string& entryJson) {
         warning = "\"at\" " + clockText(parsed.timeS) + " is past (the flight is at " + clockText(flight_->timeSeconds()) +
                   "): carried out now";
     parsed.timeS = flight_->timeSeconds();
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) keyLog_.push_back(e);
+    logKeyEvents();
     try {
         carryOut(*flight_, setup_.scenario, parsed);
     } catch (const ScenarioError& e) {
         throw ApiError(400, "", e.what());
     }
     record(entry, parsed, false);
-    json events = json::array();
-    for (TimedKeyEvent& e : flight_->takeKeyEvents()) {
-        events.push_back(keyEventJson(e));
-        keyLog_.push_back(e);
-    }
-    while (keyLog_.size() > kKeyLogLength) keyLog_.pop_front();
+    const json events = logKeyEvents();
     afterInput();
     json out = {{"entry", entryText(parsed)}, {"atS", flight_->timeSeconds()}, {"scheduled", false}, {"keyEvents", events}};
     if (!warning.empty()) out["warning"] = warning;

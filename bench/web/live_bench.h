@@ -173,6 +173,11 @@ private:
     void loop();
     void loopOnce(std::unique_lock<YieldingMutex>& lock);
     void letOthersIn(std::unique_lock<YieldingMutex>& lock);
+    // The flight stops on what a tick threw, reported; a mended module sets it going again when
+    // `resumeAfterMend`.
+    void flightStopped(const std::exception& e, bool resumeAfterMend);
+    // The refusal of a request that needs the flight to go on while it stands stopped.
+    ApiError stoppedError(const std::string& advice = "") const;
     std::string userPaths(std::string message) const;  // the module copies' paths as the user's files
     void flyTick();                       // the next tick (the world on, entries, passes)
     void tickObserved();                  // after passes: key events, history
@@ -190,6 +195,9 @@ private:
     nlohmann::json clickLocked(scenario::PanelGauge& gauge, int x, int y, uint32_t bits, int repeat,
                                const std::string& control);
     nlohmann::json keyEventJson(const scenario::TimedKeyEvent& e) const;
+    // The key events sent since the last look, into the log (its newest kKeyLogLength kept);
+    // they are answered as the API shows them.
+    nlohmann::json logKeyEvents();
 
     LiveSetup setup_;
     sim::WorldSetup worldSetup_;  // with its navigation data read once
@@ -220,6 +228,10 @@ private:
         bool scheduled = false;        // sent for a later time
     };
     std::vector<LiveEntry> session_;                 // in the order made
+    // The scheduled ones as the state lists them: by time, those at one time in the order sent.
+    std::multimap<double, std::string> scheduled_;
+    // The first of scheduled_ whose tick lies after `tick`: from there on, the entries still waiting.
+    std::multimap<double, std::string>::const_iterator waitingAfter(uint64_t tick) const;
     std::unique_ptr<scenario::Scenario> flown_;      // the file's timeline and the live entries kept
     std::unique_ptr<scenario::TrackRecorder> recorder_;
     std::deque<scenario::TimedKeyEvent> keyLog_;

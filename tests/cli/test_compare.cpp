@@ -106,16 +106,22 @@ TEST_F(Compare, WhatCannotBeComparedExitsTwoNamingTheFileAndLeavesAnEarlierDiff)
     const fs::path missing = root_ / "missing.png";
     const fs::path cutShort = root_ / "cut.png";
     std::ofstream(cutShort) << contents(base_).substr(0, 40);
+    // Refused by its size before a byte of it is read.
+    const fs::path huge = root_ / "huge.png";
+    std::ofstream(huge) << contents(base_);
+    fs::resize_file(huge, 64 * 1024 * 1024 + 1);
     const std::string base = base_.string();
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{base, missing.string()}, missing.string() + ": no such file"},
+        {{base, missing.string()}, missing.string() + ": cannot be read: no such file"},
         {{notPng.string(), base}, notPng.string() + ": not a PNG picture"},
         {{base, SOURCE_DIR "/README.md"}, SOURCE_DIR "/README.md: not a PNG picture"},
-        {{base, root_.string()}, root_.string() + ": not a file"},
+        {{base, root_.string()}, root_.string() + ": cannot be read: a directory, not a file"},
+        {{base, "/dev/zero"}, "/dev/zero: cannot be read: not a regular file (a device)"},
+        {{huge.string(), base}, huge.string() + ": larger than the 64 MiB a PNG picture may be"},
         {{base, cutShort.string()}, cutShort.string() + ": a PNG that cannot be read, damaged or cut short"},
         {{base, smaller.string()}, "are not the same size (98 x 44, 97 x 44)"},
         {{tall.string(), tall.string(), "--gauge", kRangeModule}, "98 x 60 pixels, not the face of gauge Tovrel (49 x 22) at any scale"},

@@ -79,6 +79,8 @@ TEST(Api, InfoLaysOutThePanelWithTheGaugesMouseAreas) {
     const json info = s.get("/api/info");
     EXPECT_EQ(info["scenario"]["name"], "default");
     EXPECT_FALSE(info["marks"].empty());
+    // The failures to put into effect: the keys both gauges declare (panel electrics, avionics).
+    EXPECT_EQ(info["failures"], json::parse(R"([{"id": 20, "label": "panel electrics"}, {"id": 21, "label": "avionics"}])"));
     const json& gauges = info["panel"]["gauges"];
     ASSERT_EQ(gauges.size(), 2u);
     EXPECT_EQ(gauges[0]["label"], "ehsi");
@@ -375,6 +377,33 @@ TEST(Api, ActionsChangeTheWorldNowOrAtTheirTime) {
     st = s.get("/api/state");
     EXPECT_EQ(st["gps"]["addon"], "active");
     EXPECT_TRUE(st["pending"].empty());
+}
+
+TEST(Api, EntriesWaitingForTheirTimeAreListedByTimeThoseAtOneTimeAsSent) {
+    Served s(builtInSetup(true));
+    std::vector<json> sent;
+    for (const json& e : {json{{"at", "0:03"}, {"action", "panelLights"}, {"on", true}},
+                          json{{"at", "0:02"}, {"action", "failure"}, {"id", 20}},
+                          json{{"at", "0:01"}, {"action", "gps"}, {"addon", "active"}},
+                          json{{"at", "0:02"}, {"action", "failure"}, {"id", 21}}})
+        sent.push_back(s.post("/api/action", e));
+    const auto listed = [&s] {
+        const json state = s.get("/api/state");
+        std::vector<std::pair<double, std::string>> out;
+        for (const json& p : state["pending"]) out.emplace_back(p["atS"], p["entry"]);
+        return out;
+    };
+    const auto asSent = [&sent](std::initializer_list<size_t> order) {
+        std::vector<std::pair<double, std::string>> out;
+        for (size_t i : order) out.emplace_back(sent[i]["atS"], sent[i]["entry"]);
+        return out;
+    };
+    EXPECT_EQ(listed(), asSent({2, 1, 3, 0}));
+    for (int i = 0; i < 18; ++i) s.post("/api/flight", {{"do", "step"}});
+    EXPECT_EQ(listed(), asSent({1, 3, 0}));
+    // Flown again from 0:00, every one of them waits again.
+    s.post("/api/flight", {{"do", "restart"}});
+    EXPECT_EQ(listed(), asSent({2, 1, 3, 0}));
 }
 
 TEST(Api, AnEntryInThePastIsCarriedOutNowWithAWarningAndScheduledOnesHaveACap) {

@@ -371,7 +371,7 @@ function wireInputs() {
     e.preventDefault();
     send({action: "gps", simulatorGps: $("gps-simulator").value === "true", addon: $("gps-addon").value}).catch(() => {});
   });
-  for (const id of [20, 21]) {
+  for (const {id} of info.failures) {
     $(`failure-${id}`).addEventListener("change", (e) => send({action: "failure", id, on: e.target.checked}).catch(() => {}));
   }
   $("panel-lights").addEventListener("change", (e) => send({action: "panelLights", on: e.target.checked}).catch(() => {}));
@@ -495,8 +495,7 @@ function showState() {
   previousTokens = new Map(tokens.map((r) => [r[0], String(r[3])]));
   showKeys(state.keyEvents, false);
 
-  $("failure-20").checked = state.failures.includes(20);
-  $("failure-21").checked = state.failures.includes(21);
+  for (const {id} of info.failures) $(`failure-${id}`).checked = state.failures.includes(id);
   $("panel-lights").checked = state.panelLights;
   const ap = state.autopilot;
   for (const [id, value] of [["ap-heading", Math.round(ap.headingBugDeg)], ["ap-altitude", Math.round(ap.selectedAltitudeFt)]])
@@ -634,9 +633,23 @@ function fillSpeeds() {
   }
 }
 
+// A box for each failure /api/info lists, before the panel lights'.
+function fillFailures() {
+  const boxes = info.failures.map(({id, label}) => {
+    const l = document.createElement("label");
+    const box = document.createElement("input");
+    box.id = `failure-${id}`;
+    box.type = "checkbox";
+    l.append(box, ` Failure ${id} (${label})`);
+    return l;
+  });
+  $("failure-row").prepend(...boxes);
+}
+
 async function main() {
   info = await api("/api/info");
   fillSpeeds();
+  fillFailures();
   $("scenario-name").textContent = info.scenario.name;
   $("scenario-description").textContent = info.scenario.description;
   document.title = `bench serve: ${info.scenario.name}`;

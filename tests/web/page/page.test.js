@@ -227,6 +227,24 @@ test("paused, the page asks for no pictures until something changes, and says it
   await expect(page.locator("#zoom")).not.toHaveValue("fit");
 });
 
+test("a box for each failure the bench lists puts it into effect, and a failure set elsewhere ticks its box", async ({ page, request }) => {
+  await page.goto(server.url);
+  const info = await api(request, "/api/info");
+  // The failure keys both gauges declare: 20 and 21.
+  expect(info.failures.map((f) => f.id)).toEqual([20, 21]);
+  const boxes = page.locator("#failure-row input[id^='failure-']");
+  await expect(boxes).toHaveCount(info.failures.length);
+  for (const f of info.failures)
+    await expect(page.locator("#failure-row label", { has: page.locator(`#failure-${f.id}`) })).toHaveText(`Failure ${f.id} (${f.label})`);
+  await page.locator("#failure-21").check();
+  await expect.poll(async () => (await api(request, "/api/state")).failures).toEqual([21]);
+  await api(request, "/api/action", { action: "failure", id: 20 });
+  await expect(page.locator("#failure-20")).toBeChecked();
+  await page.locator("#failure-21").uncheck();
+  await expect.poll(async () => (await api(request, "/api/state")).failures).toEqual([20]);
+  await expect(page.locator("#failure-21")).not.toBeChecked();
+});
+
 test("a simulator variable is held from the page, shows in the gauge, and is let go", async ({ page, request }) => {
   await page.goto(server.url);
   await page.locator("#hold-token").fill("81");
