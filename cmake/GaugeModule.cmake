@@ -2,7 +2,8 @@
 # simulator loads it.
 # Windows: <name>.gau, a DLL exporting exactly Linkage and ImportTable, importing system DLLs only,
 #          stripped, with a version resource: the project's version, <text> as its description.
-# Linux:   <name>.so for the bench, exporting the same two records.
+# Linux:   <name>.so for the bench, exporting the same two records; position-dependent code, as the
+#          .gau is (but for the sanitizer and fuzzing builds).
 # Both are built for the i686 baseline: no MMX or SSE instruction.
 set(GAUGE_PRODUCT_NAME "Orvane EHSI")
 
@@ -84,6 +85,13 @@ function(gauge_module name)
     else()
         if(NOT GAUGES_FUZZ)  # clang's sanitizer runtimes live in the program that loads the module
             target_link_options(${name} PRIVATE -Wl,--no-undefined)
+        endif()
+        if(NOT GAUGES_FUZZ AND NOT GAUGES_SANITIZE)
+            # Position-dependent code, relocated where it is loaded, as the .gau is: i386 code made
+            # position-independent finds its data through a register it sets up in nearly every
+            # routine, which costs a module of many small callbacks a fifth of its instructions.
+            target_compile_options(${name} PRIVATE -fno-pic)
+            target_link_options(${name} PRIVATE -Wl,-z,notext)
         endif()
         target_link_libraries(${name} PRIVATE m)
     endif()

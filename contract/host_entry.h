@@ -9,8 +9,10 @@
 // routines themselves: callbacks.h and panel_services.h declare the routines in a namespace of their
 // own and the entries under the names the records use.
 //
-// While a routine calls a panel service (lookup_var and the rest), the host runs at the control
-// word it called the module with: the host's code in the host's arithmetic, the module's in its own.
+// The panel services (lookup_var and the rest) run at the module's control word too: 53 bits with
+// every exception masked is harmless to the host's code, and so the element callbacks that the
+// update service calls find the module's word already set and need not change it. Whatever word a
+// service hands back, the module's is set again before the module computes on (keepModuleWord).
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,6 @@
 constexpr uint16_t kModuleControlWord = 0x027F;
 constexpr uint16_t kX87ExceptionMasks = 0x003F;
 
-// The control word of the host's latest call into the module, for the services.
-extern uint16_t hostControlWord;
-
 inline uint16_t x87ControlWord() {
     uint16_t word = 0;
     __asm__ volatile("fnstcw %0" : "=m"(word) : : "memory");
@@ -34,51 +33,49 @@ inline uint16_t x87ControlWord() {
 
 inline void setX87ControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word) : "memory"); }
 
-// Into the module: the caller's control word, to be handed to leaveModule.
-inline uint16_t enterModule() {
-    const uint16_t caller = x87ControlWord();
-    if (caller != kModuleControlWord) setX87ControlWord(kModuleControlWord);
-    const uint16_t outerHost = hostControlWord;
-    hostControlWord = caller;
-    return outerHost;
+// The module's control word, set again if it is not in force (after a panel service).
+inline void keepModuleWord() {
+    if (x87ControlWord() != kModuleControlWord) [[unlikely]] setX87ControlWord(kModuleControlWord);
 }
 
-// Back to the caller. A caller that lets an exception trap would find the flags of the module's
-// masked ones (an inexact result sets one on nearly every operation): they are cleared first.
-inline void leaveModule(uint16_t outerHost) {
-    const uint16_t caller = hostControlWord;
-    hostControlWord = outerHost;
+// Back to a caller whose word is not the module's. A caller that lets an exception trap would find
+// the flags of the module's masked ones (an inexact result sets one on nearly every operation):
+// they are cleared first.
+inline void giveBackControlWord(uint16_t caller) {
     if ((caller & kX87ExceptionMasks) != kX87ExceptionMasks) __asm__ volatile("fnclex" : : : "memory");
-    if (caller != kModuleControlWord) setX87ControlWord(caller);
+    setX87ControlWord(caller);
 }
 
-// Around a panel service: the host's control word while the host runs, the module's after.
-inline void toHost() {
-    if (hostControlWord != kModuleControlWord) {
-        if ((hostControlWord & kX87ExceptionMasks) != kX87ExceptionMasks) __asm__ volatile("fnclex" : : : "memory");
-        setX87ControlWord(hostControlWord);
-    }
-}
-inline void backFromHost() {
-    if (hostControlWord != kModuleControlWord) setX87ControlWord(kModuleControlWord);
+// A result goes back through memory, so that the caller gets a double, never a value beyond a
+// double's range that the x87 register could still hold. (Loading it again is exact at any
+// precision.)
+template <typename Result>
+inline void asDouble(Result& result) {
+    if constexpr (std::is_floating_point_v<Result>) __asm__ volatile("" : "+m"(result));
 }
 
 template <auto routine, typename Result, typename... Args>
 Result PANEL_STDCALL hostEntryOf(Args... args) {
-    const uint16_t outerHost = enterModule();
-    if constexpr (std::is_void_v<Result>) {
-        routine(args...);
-        leaveModule(outerHost);
-    } else if constexpr (std::is_floating_point_v<Result>) {
-        // Stored, so that the caller gets a double, never a value beyond a double's range that
-        // the x87 register could still hold. (Loading it again is exact at any precision.)
-        volatile Result result = routine(args...);
-        leaveModule(outerHost);
-        return result;
+    const uint16_t caller = x87ControlWord();
+    if (caller == kModuleControlWord) [[likely]] {  // called from within the module's own call
+        if constexpr (std::is_void_v<Result>) {
+            routine(args...);
+        } else {
+            Result result = routine(args...);
+            asDouble(result);
+            return result;
+        }
     } else {
-        const Result result = routine(args...);
-        leaveModule(outerHost);
-        return result;
+        setX87ControlWord(kModuleControlWord);
+        if constexpr (std::is_void_v<Result>) {
+            routine(args...);
+            giveBackControlWord(caller);
+        } else {
+            Result result = routine(args...);
+            asDouble(result);
+            giveBackControlWord(caller);
+            return result;
+        }
     }
 }
 

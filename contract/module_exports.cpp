@@ -1,4 +1,4 @@
-// ImportTable, the service wrappers and the lifecycle forwarders, compiled into every module.
+// ImportTable and the lifecycle forwarders, compiled into every module.
 #include "contract/panel_services.h"
 
 IMPORT_TABLE ImportTable = {
@@ -7,46 +7,22 @@ IMPORT_TABLE ImportTable = {
     .terminator    = {.id = 0, .pointer = nullptr},
 };
 
-uint16_t hostControlWord = kModuleControlWord;
-
-static PANELS* panels() { return ImportTable.panels; }
-
-void lookup_var(SimVar* var) {
-    toHost();
-    panels()->lookup_var(var);
-    backFromHost();
-}
-
-uint32_t trigger_key_event(uint32_t eventId, uint32_t value) {
-    toHost();
-    const uint32_t result = panels()->trigger_key_event(eventId, value);
-    backFromHost();
-    return result;
-}
-
-void initialize_var_by_name(SimVar* var, const char* name) {
-    toHost();
-    panels()->initialize_var_by_name(var, name);
-    backFromHost();
-}
-
 static ELEMENT_HEADER* rootElement() { return Linkage.gaugeList[0]->elementList[0]; }
 
 // The services that update and draw the gauge call its element callbacks, each entered anew.
 namespace lifecycle {
 void PANEL_STDCALL moduleInit() {}
 void PANEL_STDCALL moduleDeinit() {}
-void PANEL_STDCALL gaugeQuery() { toHost(); panels()->element_list_query(rootElement()); backFromHost(); }
+void PANEL_STDCALL gaugeQuery() { panels()->element_list_query(rootElement()); keepModuleWord(); }
 void PANEL_STDCALL gaugeInstall(void* resourceHandle) {
-    toHost();
     panels()->element_list_install(rootElement(), resourceHandle);
-    backFromHost();
+    keepModuleWord();
 }
-void PANEL_STDCALL gaugeInitialize() { toHost(); panels()->element_list_initialize(rootElement()); backFromHost(); }
-void PANEL_STDCALL gaugeUpdate() { toHost(); panels()->element_list_update(rootElement()); backFromHost(); }
-void PANEL_STDCALL gaugeGenerate(uint32_t phase) { toHost(); panels()->element_list_generate(rootElement(), phase); backFromHost(); }
-void PANEL_STDCALL gaugeDraw() { toHost(); panels()->element_list_plot(rootElement()); backFromHost(); }
-void PANEL_STDCALL gaugeKill() { toHost(); panels()->element_list_kill(rootElement()); backFromHost(); }
+void PANEL_STDCALL gaugeInitialize() { panels()->element_list_initialize(rootElement()); keepModuleWord(); }
+void PANEL_STDCALL gaugeUpdate() { panels()->element_list_update(rootElement()); keepModuleWord(); }
+void PANEL_STDCALL gaugeGenerate(uint32_t phase) { panels()->element_list_generate(rootElement(), phase); keepModuleWord(); }
+void PANEL_STDCALL gaugeDraw() { panels()->element_list_plot(rootElement()); keepModuleWord(); }
+void PANEL_STDCALL gaugeKill() { panels()->element_list_kill(rootElement()); keepModuleWord(); }
 }  // namespace lifecycle
 
 #if defined(_WIN32)

@@ -16,10 +16,24 @@ extern "C" MODULE_EXPORT MODULE_LINKAGE Linkage;
 extern "C" MODULE_EXPORT IMPORT_TABLE ImportTable;
 
 // The services. Each goes through the table the host wrote into ImportTable before any routine ran,
-// at the host's own x87 control word.
-void     lookup_var(SimVar* var);
-uint32_t trigger_key_event(uint32_t eventId, uint32_t value);
-void     initialize_var_by_name(SimVar* var, const char* name);
+// at the module's x87 control word, which is in force again when it returns (contract/host_entry.h).
+inline PANELS* panels() { return ImportTable.panels; }
+
+inline void lookup_var(SimVar* var) {
+    panels()->lookup_var(var);
+    keepModuleWord();
+}
+
+inline uint32_t trigger_key_event(uint32_t eventId, uint32_t value) {
+    const uint32_t result = panels()->trigger_key_event(eventId, value);
+    keepModuleWord();
+    return result;
+}
+
+inline void initialize_var_by_name(SimVar* var, const char* name) {
+    panels()->initialize_var_by_name(var, name);
+    keepModuleWord();
+}
 
 // Module init and deinit (nothing to do in either module), and the seven lifecycle routines. Each
 // lifecycle routine hands the root element of the module's gauge (the first gauge of Linkage, the

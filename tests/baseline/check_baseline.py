@@ -4,7 +4,8 @@
   check_baseline.py disassembly OBJDUMP FILE...
       no MMX or SSE register or instruction in the code of any FILE
   check_baseline.py precision HOST MODULE
-      the host's flight gives the same output at x87 precision 24, 53 and 64
+      the host's flight gives the same output at x87 precision 24, 53 and 64, and at 24 with the
+      inexact exception unmasked (a flag the module leaves raised would trap)
   check_baseline.py emulated QEMU HOST MODULE
       the flight on an emulated Pentium II (no SSE) gives what it gives on this machine
   check_baseline.py wine WINE HOST_EXE GAU LINUX_HOST SO
@@ -97,13 +98,15 @@ def same(first, second, label_first, label_second):
 
 def precision(host, module):
     outputs = {}
-    for bits in ("53", "24", "64"):
-        result = flight([host, module, "--x87", bits], f"{module} at {bits} bits")
+    for name, options in (("53 bits", ["--x87", "53"]), ("24 bits", ["--x87", "24"]), ("64 bits", ["--x87", "64"]),
+                          ("24 bits, trapping inexact results", ["--x87", "24", "--unmask"])):
+        result = flight([host, module, *options], f"{module} at {name}")
         if result is None:
             return 1
-        outputs[bits] = result.stdout
-    ok = all(same(outputs["53"], outputs[b], "53 bits", f"{b} bits") for b in ("24", "64"))
-    print(f"{module}: {outputs['53'].count(chr(10))} lines, the same at 24, 53 and 64 bits" if ok else f"{module}: differs")
+        outputs[name] = result.stdout
+    ok = all(same(outputs["53 bits"], outputs[name], "53 bits", name) for name in list(outputs)[1:])
+    print(f"{module}: {outputs['53 bits'].count(chr(10))} lines, the same at 24, 53 and 64 bits and with inexact results trapping"
+          if ok else f"{module}: differs")
     return 0 if ok else 1
 
 

@@ -3,14 +3,17 @@
 // bits, texts and text colours, and the key events it sent. Built without MMX or SSE, so that it
 // runs where the modules must (an emulated Pentium II), and for Linux (a .so) as for Windows (a .gau).
 //
-//   flight_host MODULE [--x87 24|53|64] [--locale NAME]
+//   flight_host MODULE [--x87 24|53|64] [--unmask] [--locale NAME]
 //
 // --x87 sets the x87 precision control before every call into the module, as the simulator's
-// Direct3D device leaves it (24); --locale sets the C runtime's locale before every call, as another
-// add-on may. After every call the host checks that the module gave its control word back, and in
-// every service it checks that the module called it at the host's own control word; either fault
-// is printed and ends the run with status 3. The output is the same for every setting when the
-// module is sound.
+// Direct3D device leaves it (24); --unmask lets the precision (inexact) exception trap as well, so
+// that a flag the module leaves raised traps at the host's next x87 instruction; --locale sets the
+// C runtime's locale before every call, as another add-on may. After every call the host checks
+// that the module gave its control word back, and in every service that the module did not call
+// it with an exception unmasked that the host masks nor with an unmasked one's flag raised; either
+// fault is printed and ends the run with status 3 (a trap ends it with SIGFPE). Every service hands
+// the module back the caller's control word, as a host whose own code sets the word it works at
+// would. The output is the same for every setting when the module is sound.
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +34,8 @@
 namespace {
 
 constexpr uint16_t kPrecisionMask = 0x0300;
+constexpr uint16_t kExceptionMasks = 0x003F;
+constexpr uint16_t kPrecisionExceptionMask = 0x0020;
 
 uint16_t callerWord = 0;          // what the host sets before every call into the module
 uint16_t hostWord = 0;            // the host's own, 53 bits on Linux and Windows alike
@@ -43,6 +48,14 @@ uint16_t controlWord() {
     return word;
 }
 void setControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word) : "memory"); }
+// A word that unmasks an exception is set with the flags cleared, or the flag of an earlier inexact
+// result would trap at once.
+void clearFlags() { __asm__ volatile("fnclex" : : : "memory"); }
+uint16_t statusWord() {
+    uint16_t word = 0;
+    __asm__ volatile("fnstsw %0" : "=m"(word) : : "memory");
+    return word;
+}
 
 [[noreturn]] void fault(const char* what) {
     std::printf("FAULT %s: %s (control word %04x, the host's %04x)\n", calling, what, controlWord(), callerWord);
@@ -54,6 +67,7 @@ void setControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word) :
 void beforeCall(const char* routine) {
     calling = routine;
     if (callerLocale) std::setlocale(LC_ALL, callerLocale);
+    clearFlags();
     setControlWord(callerWord);
 }
 void afterCall() {
@@ -133,13 +147,23 @@ int keyEventCount = 0;
 
 // ---- The services --------------------------------------------------------------------------
 
+// The module may call a service at its own control word: any word whose exceptions the host's
+// code can meet without a trap.
 void inService() {
-    if (controlWord() != callerWord) fault("a service was called at the module's control word, not the host's");
+    const uint16_t unmasked = static_cast<uint16_t>(~controlWord() & kExceptionMasks);
+    if ((unmasked & ~(~callerWord & kExceptionMasks)) != 0) fault("a service was called with an exception unmasked that the host masks");
+    if ((statusWord() & unmasked) != 0) fault("a service was called with an unmasked exception's flag raised");
+}
+// Every service returns at the caller's control word, whatever word it was called at.
+void leaveService() {
+    clearFlags();
+    setControlWord(callerWord);
 }
 
 void PANEL_STDCALL serviceLookupVar(SimVar* var) {
     inService();
     fill(var);
+    leaveService();
 }
 
 uint32_t PANEL_STDCALL serviceTriggerKeyEvent(uint32_t eventId, uint32_t value) {
@@ -149,12 +173,14 @@ uint32_t PANEL_STDCALL serviceTriggerKeyEvent(uint32_t eventId, uint32_t value) 
         keyEvents[keyEventCount][1] = value;
         ++keyEventCount;
     }
+    leaveService();
     return 0;
 }
 
 void PANEL_STDCALL serviceInitializeVarByName(SimVar* var, const char* name) {
     inService();
     var->pointer = std::strcmp(name, kRxpGpsBlockName) == 0 ? rxpBlock : nullptr;
+    leaveService();
 }
 
 char textBuffers[64][64];
@@ -227,12 +253,12 @@ void PANEL_STDCALL serviceUpdate(ELEMENT_HEADER* root) {
             default: break;
         }
     }
-    setControlWord(callerWord);  // as the module called the service
+    leaveService();
 }
 
-void PANEL_STDCALL serviceElementList(ELEMENT_HEADER*) { inService(); }
-void PANEL_STDCALL serviceElementListWith(ELEMENT_HEADER*, uint32_t) { inService(); }
-void PANEL_STDCALL serviceInstall(ELEMENT_HEADER*, void*) { inService(); }
+void PANEL_STDCALL serviceElementList(ELEMENT_HEADER*) { inService(); leaveService(); }
+void PANEL_STDCALL serviceElementListWith(ELEMENT_HEADER*, uint32_t) { inService(); leaveService(); }
+void PANEL_STDCALL serviceInstall(ELEMENT_HEADER*, void*) { inService(); leaveService(); }
 
 PANELS panels;
 
@@ -355,15 +381,23 @@ void lifecycle(void(PANEL_STDCALL* routine)(Args...), const char* what, Args... 
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: flight_host MODULE [--x87 24|53|64] [--locale NAME]\n");
+        std::fprintf(stderr, "usage: flight_host MODULE [--x87 24|53|64] [--unmask] [--locale NAME]\n");
         return 2;
     }
     int precisionBits = 53;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--x87") == 0) {
-            precisionBits = std::atoi(argv[i + 1]);
+    bool unmask = false;
+    for (int i = 2; i < argc; ++i) {
+        const bool valued = std::strcmp(argv[i], "--x87") == 0 || std::strcmp(argv[i], "--locale") == 0;
+        if (valued && i + 1 == argc) {
+            std::fprintf(stderr, "flight_host: %s needs a value\n", argv[i]);
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--unmask") == 0) {
+            unmask = true;
+        } else if (std::strcmp(argv[i], "--x87") == 0) {
+            precisionBits = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--locale") == 0) {
-            callerLocale = argv[i + 1];
+            callerLocale = argv[++i];
         } else {
             std::fprintf(stderr, "flight_host: unknown option %s\n", argv[i]);
             return 2;
@@ -377,6 +411,7 @@ int main(int argc, char** argv) {
     hostWord = static_cast<uint16_t>((controlWord() & ~kPrecisionMask) | 0x0200);
     setControlWord(hostWord);
     callerWord = static_cast<uint16_t>((controlWord() & ~kPrecisionMask) | precision);
+    if (unmask) callerWord = static_cast<uint16_t>(callerWord & ~kPrecisionExceptionMask);
     if (callerLocale) {
         if (!std::setlocale(LC_ALL, callerLocale)) {
             std::fprintf(stderr, "flight_host: no locale %s\n", callerLocale);
