@@ -319,24 +319,11 @@ Gauge& Panel::place(Module& module, const std::string& gaugeName) {
     return *gauges_.back();
 }
 
-void Panel::registerBlock(const std::string& name, NamedBlock block) {
-    host_.registerBlock(name, const_cast<void*>(block.data));
-    blocks_[name] = std::move(block);
-}
+void Panel::registerBlock(const std::string& name, NamedBlock block) { host_.registerBlock(name, std::move(block)); }
 
-void Panel::unregisterBlock(const std::string& name) {
-    host_.unregisterBlock(name);
-    blocks_.erase(name);
-}
+void Panel::unregisterBlock(const std::string& name) { host_.unregisterBlock(name); }
 
-void Panel::setFailure(int32_t key, bool inEffect) {
-    host_.setFailure(key, inEffect);
-    if (inEffect) {
-        failures_.insert(key);
-    } else {
-        failures_.erase(key);
-    }
-}
+void Panel::setFailure(int32_t key, bool inEffect) { host_.setFailure(key, inEffect); }
 
 const Frame& Panel::pass(Gauge& gauge) {
     passAll(std::vector<Gauge*>{&gauge});
@@ -420,7 +407,7 @@ void Panel::syncHosted(HostLink& link) {
     });
     link.sentRevision = store.revision();
 
-    for (const auto& [name, block] : blocks_) {
+    for (const auto& [name, block] : host_.blocks()) {
         gauge_host::BlockCopy copy;
         copy.name = name;
         copy.registered = true;
@@ -441,16 +428,16 @@ void Panel::syncHosted(HostLink& link) {
         link.sentBlocks[name] = std::move(copy);
     }
     for (auto it = link.sentBlocks.begin(); it != link.sentBlocks.end();) {
-        if (blocks_.count(it->first)) {
+        if (host_.blocks().count(it->first)) {
             ++it;
             continue;
         }
         state.blocks.push_back(gauge_host::BlockCopy{.name = it->first, .registered = false, .bytes = {}, .texts = {}});
         it = link.sentBlocks.erase(it);
     }
-    if (failures_ != link.sentFailures) {
-        state.failures = std::vector<int32_t>(failures_.begin(), failures_.end());
-        link.sentFailures = failures_;
+    if (const std::set<int32_t>& failures = host_.failures(); failures != link.sentFailures) {
+        state.failures = std::vector<int32_t>(failures.begin(), failures.end());
+        link.sentFailures = failures;
     }
     (*link).queueState(state);
 }

@@ -83,15 +83,6 @@ protected:
     Frame frame_;
 };
 
-// A named data block offered to the gauges (initialize_var_by_name). The block lives with its
-// owner; the panel reads it at every pass. `textFields` are the byte offsets of 32-bit pointers
-// to NUL-terminated text inside the block (the gauge host process gets copies of those texts).
-struct NamedBlock {
-    const void* data = nullptr;
-    size_t bytes = 0;
-    std::vector<size_t> textFields;
-};
-
 struct PanelOptions {
     // The gauge host program (gauge_host.exe); empty: found beside the bench's build.
     std::filesystem::path gaugeHost;
@@ -136,7 +127,7 @@ public:
     void registerBlock(const std::string& name, NamedBlock block);
     void unregisterBlock(const std::string& name);
     void setFailure(int32_t key, bool inEffect);
-    bool failure(int32_t key) const { return failures_.count(key) != 0; }
+    bool failure(int32_t key) const { return host_.failure(key); }
 
     // Key events in the order the gauges sent them.
     const std::vector<KeyEvent>& keyEvents() const { return keyEvents_; }
@@ -181,8 +172,6 @@ private:
     double callTimeoutS_ = kDefaultRoutineTimeoutS;
     bool inProcess_ = false;
     PanelHost host_;
-    std::map<std::string, NamedBlock> blocks_;
-    std::set<int32_t> failures_;
     std::vector<KeyEvent> keyEvents_;
     std::function<void(const KeyEvent&)> keyListener_;
     HostLink windowsHost_;  // the .gau modules, under Wine

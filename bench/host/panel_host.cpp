@@ -136,7 +136,7 @@ GaugeInstance& PanelHost::place(ModuleFile& module, const std::string& gaugeName
     return *gauges_.back();
 }
 
-void PanelHost::registerBlock(const std::string& name, void* block) { blocks_[name] = block; }
+void PanelHost::registerBlock(const std::string& name, NamedBlock block) { blocks_[name] = std::move(block); }
 void PanelHost::unregisterBlock(const std::string& name) { blocks_.erase(name); }
 
 void PanelHost::setFailure(int32_t key, bool inEffect) {
@@ -442,7 +442,7 @@ void PANEL_STDCALL PanelHost::serviceInitializeVarByName(SimVar* var, const char
     var->pointer = nullptr;
     if (!name) return;
     auto it = h.blocks_.find(name);
-    if (it != h.blocks_.end()) var->pointer = it->second;
+    if (it != h.blocks_.end()) var->pointer = const_cast<void*>(it->second.data);
 }
 
 void PANEL_STDCALL PanelHost::serviceLookupVar(SimVar* var) {

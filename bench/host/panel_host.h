@@ -38,6 +38,15 @@ struct ClickResult {
 
 class GaugeInstance;
 
+// A named data block offered to the gauges (initialize_var_by_name). The block lives with its
+// owner; the panel reads it at every pass. `textFields` are the byte offsets of 32-bit pointers
+// to NUL-terminated text inside the block (the gauge host process gets copies of those texts).
+struct NamedBlock {
+    const void* data = nullptr;
+    size_t bytes = 0;
+    std::vector<size_t> textFields;
+};
+
 class PanelHost {
 public:
     PanelHost();
@@ -54,11 +63,17 @@ public:
     VariableStore& variables() { return variables_; }
     const VariableStore& variables() const { return variables_; }
 
-    void registerBlock(const std::string& name, void* block);
+    // The simulator's side of the contract, as the modules read it here and as the panel hands it
+    // to a gauge host process: one record of it, whichever host runs the modules.
+    void registerBlock(const std::string& name, NamedBlock block);
+    // A block read in this process only (its size is not needed).
+    void registerBlock(const std::string& name, void* block) { registerBlock(name, NamedBlock{.data = block}); }
     void unregisterBlock(const std::string& name);
+    const std::map<std::string, NamedBlock>& blocks() const { return blocks_; }
 
     void setFailure(int32_t key, bool inEffect);
     bool failure(int32_t key) const { return failures_.count(key) != 0; }
+    const std::set<int32_t>& failures() const { return failures_; }
 
     const std::vector<KeyEvent>& keyEvents() const { return keyEvents_; }
     void clearKeyEvents() { keyEvents_.clear(); }
@@ -140,7 +155,7 @@ private:
 
     PANELS table_{};
     VariableStore variables_;
-    std::map<std::string, void*> blocks_;
+    std::map<std::string, NamedBlock> blocks_;
     std::set<int32_t> failures_;
     std::vector<KeyEvent> keyEvents_;
     std::function<void(const KeyEvent&)> keyListener_;
