@@ -111,6 +111,14 @@ std::string wineServerFor(const std::string& wine) {
     return (command.parent_path() / "wineserver").string();
 }
 
+// The channels in the memory of `fd`, sized for them; null when any step fails (the exchanges
+// then go through the pipes).
+SharedRegion* mapChannels(int fd) {
+    if (fd < 0 || ftruncate(fd, sizeof(SharedRegion)) != 0) return nullptr;
+    void* mapped = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return mapped == MAP_FAILED ? nullptr : static_cast<SharedRegion*>(mapped);
+}
+
 // Runs a command with none of our descriptors, its standard streams on /dev/null, and waits for it: true when it
 // ran and ended with 0.
 bool runDetached(char* const* argv, char* const* envp) {
@@ -194,25 +202,17 @@ GaugeHostClient::GaugeHostClient(const std::filesystem::path& program, const std
         const int made = memfd_create("gauge host channels", MFD_CLOEXEC);
         memory = made >= 0 ? fcntl(made, F_DUPFD_CLOEXEC, kSharedMemoryFd + 1) : -1;
         if (made >= 0) close(made);
-        void* mapped = MAP_FAILED;
-        if (memory >= 0 && ftruncate(memory, sizeof(SharedRegion)) == 0)
-            mapped = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
-        if (mapped != MAP_FAILED) {
-            shared_ = static_cast<SharedRegion*>(mapped);
-            posix_spawn_file_actions_adddup2(&actions, memory, kSharedMemoryFd);
-        }
+        shared_ = mapChannels(memory);
+        if (shared_) posix_spawn_file_actions_adddup2(&actions, memory, kSharedMemoryFd);
     }
     // The Windows gauge host's, as a file Wine maps as it is (removed once the child has it).
     std::string sharedFile;
     if (!wine.empty()) {
         char path[] = "/dev/shm/bench-gauge-host-XXXXXX";
         const int file = mkstemp(path);
-        void* mapped = MAP_FAILED;
-        if (file >= 0 && ftruncate(file, sizeof(SharedRegion)) == 0)
-            mapped = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+        shared_ = mapChannels(file);
         if (file >= 0) close(file);
-        if (mapped != MAP_FAILED) {
-            shared_ = static_cast<SharedRegion*>(mapped);
+        if (shared_) {
             sharedFile = path;
         } else if (file >= 0) {
             unlink(path);
@@ -293,11 +293,7 @@ void GaugeHostClient::stop() {
     const std::string doing = "the kill and deinit routines";
     Reader reply = shared_ ? exchangeShared(quit.message(), kQuitTimeoutS, doing)
                            : (send(quit.message(), doing), receive(kQuitTimeoutS, doing));
-    if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
-        Fault fault;
-        reply(fault);
-        fail(describe(fault));
-    }
+    failOnFault(reply, doing);
     int status;
     const auto deadline = Clock::now() + std::chrono::duration<double>(kQuitTimeoutS);
     while (Clock::now() < deadline) {
@@ -414,16 +410,19 @@ Reader GaugeHostClient::exchange(Writer& request, const std::string& doing) {
     const double timeoutS = callTimeoutS_ + kReplyGraceS;
     Reader reply = shared_ && pending_.size() + bytes.size() <= kChannelBytes ? exchangeShared(bytes, timeoutS, doing)
                                                                              : (send(bytes, doing), receive(timeoutS, doing));
-    if (reply.type() == static_cast<uint8_t>(Reply::Fault)) {
-        Fault fault;
-        try {
-            reply(fault);
-        } catch (const ProtocolError& e) {
-            fail("the gauge host process reported a fault it could not describe during " + doing);
-        }
-        fail(describe(fault));
-    }
+    failOnFault(reply, doing);
     return reply;
+}
+
+void GaugeHostClient::failOnFault(Reader& reply, const std::string& doing) {
+    if (reply.type() != static_cast<uint8_t>(Reply::Fault)) return;
+    Fault fault;
+    try {
+        reply(fault);
+    } catch (const ProtocolError&) {
+        fail("the gauge host process reported a fault it could not describe during " + doing);
+    }
+    fail(describe(fault));
 }
 
 // The queued State and the request placed in the child's channel; the reply comes in the bench's,

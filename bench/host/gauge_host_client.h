@@ -70,6 +70,8 @@ private:
     [[noreturn]] void fail(const std::string& message);
     [[noreturn]] void childEnded(const std::string& doing);
     std::string describe(const gauge_host::Fault& fault) const;
+    // A Fault reply ends the process, its words the failure; any other reply is left as it is.
+    void failOnFault(gauge_host::Reader& reply, const std::string& doing);
     std::string gaugeText(uint32_t gauge) const;
     std::string moduleText(uint32_t module) const;
 
