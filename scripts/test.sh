@@ -17,4 +17,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --preset linux32-asan -j "$jobs" -LE wine || s
 (cd tests/web/page && npx --no-install playwright test) || status=1
 # A fixed seed: the same short exploration on every run; campaigns of scripts/fuzz.sh take a new one.
 FUZZ_SEED=1 scripts/fuzz.sh 10 || status=1
+# The suite's .gau runs leave the Wine server of the build's prefix for a next run (see
+# BENCH_WINE_LINGER_S in the README): it ends with the suite.
+if [ -d build/linux32/wineprefix ]; then WINEPREFIX="$PWD/build/linux32/wineprefix" wineserver -k 2>/dev/null || true; fi
 exit $status
