@@ -499,7 +499,7 @@ void applyState(Reader& r) {
             }
             std::memcpy(buffer->bytes.data() + t.offset, &pointer, sizeof pointer);
         }
-        host->registerBlock(b.name, NamedBlock{.data = buffer->bytes.data(), .bytes = buffer->bytes.size()});
+        host->registerBlock(b.name, NamedBlock{.data = buffer->bytes.data(), .bytes = buffer->bytes.size(), .textFields = {}});
     }
     if (state.failures) {
         // The whole set: clear what is no longer in effect, then put the rest in effect.

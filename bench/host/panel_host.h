@@ -67,7 +67,7 @@ public:
     // to a gauge host process: one record of it, whichever host runs the modules.
     void registerBlock(const std::string& name, NamedBlock block);
     // A block read in this process only (its size is not needed).
-    void registerBlock(const std::string& name, void* block) { registerBlock(name, NamedBlock{.data = block}); }
+    void registerBlock(const std::string& name, void* block) { registerBlock(name, NamedBlock{.data = block, .bytes = 0, .textFields = {}}); }
     void unregisterBlock(const std::string& name);
     const std::map<std::string, NamedBlock>& blocks() const { return blocks_; }
 
