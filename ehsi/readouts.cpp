@@ -7,6 +7,7 @@
 // writeDistance for the one readout that first drops a decimal).
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "contract/panel_services.h"
 #include "callbacks.h"
@@ -63,12 +64,34 @@ constexpr const char* kNmUnit = " Nm";
 constexpr const char* kKtUnit = " KT";
 constexpr int kUnitChars = 3;
 
+// The 18 Hz tick as a 32-bit count, from the bits of the tick source as the latest readout found
+// them: every readout of an update reads the same tick, which is converted once. (The bits of
+// +0.0 count 0.)
+uint32_t lastTickWords[2] = {0, 0};
+uint32_t lastTick = 0;
+
+[[gnu::noinline]] uint32_t newTick(uint32_t low, uint32_t high, const SimVar& tickSource) {
+    lastTickWords[0] = low;
+    lastTickWords[1] = high;
+    lastTick = truncateWrappedToUint32(readFloat(tickSource));
+    return lastTick;
+}
+
+inline uint32_t tickOf(const SimVar& tickSource) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&tickSource.value.number);
+    uint32_t low = 0, high = 0;
+    std::memcpy(&low, bytes, sizeof low);
+    std::memcpy(&high, bytes + sizeof low, sizeof high);
+    if (low == lastTickWords[0] && high == lastTickWords[1]) return lastTick;
+    return newTick(low, high, tickSource);
+}
+
 // The refresh throttle: true when the text is to be rebuilt now, with the next tick set. Never
 // without a buffer from the host: the readout then does nothing at all, and refreshes at its first
 // call with one.
-bool refreshDue(const ELEMENT_STRING* element, uint32_t* nextTick, uint32_t period) {
+[[gnu::always_inline]] inline bool refreshDue(const ELEMENT_STRING* element, uint32_t* nextTick, uint32_t period) {
     if (element->text == nullptr) return false;
-    const uint32_t tick = truncateWrappedToUint32(readFloat(element->sources[2]));
+    const uint32_t tick = tickOf(element->sources[2]);
     if (tick >= *nextTick || tick < *nextTick - kTickSetBack) {
         *nextTick = tick + period;
         return true;
