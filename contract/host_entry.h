@@ -22,8 +22,18 @@
 
 // Precision 53 bits (bits 8-9: 10), rounding to the nearest (bits 10-11: 00), the six exception
 // masks set (bits 0-5), as Windows starts every thread.
-constexpr uint16_t kModuleControlWord = 0x027F;
+inline constexpr uint16_t kModuleControlWord = 0x027F;
 constexpr uint16_t kX87ExceptionMasks = 0x003F;
+
+// The module's control word as the x87 reports it once loaded, taken at every load: what the word
+// found on entry is compared with to tell that the module's is in force. A processor reports the
+// word it was given; valgrind, which computes every x87 operation as a double whatever the
+// precision, reports 64 bits, and so its counts see the path a processor takes.
+inline uint16_t moduleWordAsRead = kModuleControlWord;
+// The word found on entry, in a slot of the module's own rather than on the stack, so that the entry
+// needs no frame: the panel system calls a module on one thread (its state is module-level anyway),
+// and nothing runs between the store and the comparison.
+inline uint16_t entryWordFound = 0;
 
 inline uint16_t x87ControlWord() {
     uint16_t word = 0;
@@ -33,9 +43,13 @@ inline uint16_t x87ControlWord() {
 
 inline void setX87ControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word) : "memory"); }
 
+inline void loadModuleWord() {
+    __asm__ volatile("fldcw %1\n\tfnstcw %0" : "=m"(moduleWordAsRead) : "m"(kModuleControlWord) : "memory");
+}
+
 // The module's control word, set again if it is not in force (after a panel service).
 inline void keepModuleWord() {
-    if (x87ControlWord() != kModuleControlWord) [[unlikely]] setX87ControlWord(kModuleControlWord);
+    if (x87ControlWord() != moduleWordAsRead) [[unlikely]] loadModuleWord();
 }
 
 // Back to a caller whose word is not the module's. A caller that lets an exception trap would find
@@ -46,37 +60,40 @@ inline void giveBackControlWord(uint16_t caller) {
     setX87ControlWord(caller);
 }
 
-// A result goes back through memory, so that the caller gets a double, never a value beyond a
-// double's range that the x87 register could still hold. (Loading it again is exact at any
-// precision.)
+// A result goes back through memory, so that a caller at another precision gets a double, never a
+// value beyond a double's range that the x87 register could still hold. (Loading it again is exact
+// at any precision.)
 template <typename Result>
 inline void asDouble(Result& result) {
     if constexpr (std::is_floating_point_v<Result>) __asm__ volatile("" : "+m"(result));
 }
 
+// The entry where the caller's word is not the module's: the module's for the routine, the
+// caller's back after it.
+template <auto routine, typename Result, typename... Args>
+[[gnu::noinline]] Result PANEL_STDCALL switchedEntryOf(Args... args) {
+    const uint16_t caller = x87ControlWord();
+    loadModuleWord();
+    if constexpr (std::is_void_v<Result>) {
+        routine(args...);
+        giveBackControlWord(caller);
+    } else {
+        Result result = routine(args...);
+        asDouble(result);
+        giveBackControlWord(caller);
+        return result;
+    }
+}
+
 template <auto routine, typename Result, typename... Args>
 Result PANEL_STDCALL hostEntryOf(Args... args) {
-    const uint16_t caller = x87ControlWord();
-    if (caller == kModuleControlWord) [[likely]] {  // called from within the module's own call
-        if constexpr (std::is_void_v<Result>) {
-            routine(args...);
-        } else {
-            Result result = routine(args...);
-            asDouble(result);
-            return result;
-        }
-    } else {
-        setX87ControlWord(kModuleControlWord);
-        if constexpr (std::is_void_v<Result>) {
-            routine(args...);
-            giveBackControlWord(caller);
-        } else {
-            Result result = routine(args...);
-            asDouble(result);
-            giveBackControlWord(caller);
-            return result;
-        }
-    }
+    // Called within the module's own call (from a service the module called), or by a host that
+    // keeps the module's word: nothing to change or give back. The result is handed on as the
+    // routine leaves it: at 53 bits a double, unless it lies beyond a double's range, where the
+    // caller's own store of it gives what ours would.
+    __asm__ volatile("fnstcw %0" : "=m"(entryWordFound));
+    if (entryWordFound == moduleWordAsRead) [[likely]] return routine(args...);
+    return switchedEntryOf<routine, Result, Args...>(args...);
 }
 
 template <auto routine, typename Result, typename... Args>

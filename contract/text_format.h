@@ -11,8 +11,25 @@
 // Room for any one of these texts, with space to spare.
 constexpr int kFormatRoom = 16;
 
-// The decimal digits of `value`, most significant first; one digit for 0.
+// The decimal digits of `value`, most significant first; one digit for 0. Below 1000, as nearly
+// every readout's number is, without the general loop.
 inline int formatDigits(char* out, uint32_t value) {
+    if (value < 10u) {
+        out[0] = static_cast<char>('0' + value);
+        return 1;
+    }
+    if (value < 100u) {
+        out[0] = static_cast<char>('0' + value / 10u);
+        out[1] = static_cast<char>('0' + value % 10u);
+        return 2;
+    }
+    if (value < 1000u) {
+        const uint32_t tensAndUnits = value % 100u;
+        out[0] = static_cast<char>('0' + value / 100u);
+        out[1] = static_cast<char>('0' + tensAndUnits / 10u);
+        out[2] = static_cast<char>('0' + tensAndUnits % 10u);
+        return 3;
+    }
     char reversed[10];
     int count = 0;
     do {

@@ -31,23 +31,3 @@ SimVar gpsIdentVar            = {.token = GPS_WP_STRING};
 SimVar gpsBearingDegVar       = {.token = GPS_WP_TRUE_BEARING};
 SimVar gpsDesiredTrackDegVar  = {.token = GPS_WP_TRUE_REQ_HDG};
 SimVar gpsToFromVar           = {.token = HSI_TF_FLAG};
-
-double lookupFloat(SimVar& var) {
-    lookup_var(&var);
-    return readFloat(var);
-}
-
-uint32_t lookupEnum(SimVar& var) {
-    lookup_var(&var);
-    return readEnum(var);
-}
-
-bool lookupBit(SimVar& var, uint32_t bit) {
-    lookup_var(&var);
-    return hasBit(var, bit);
-}
-
-const char* lookupText(SimVar& var) {
-    lookup_var(&var);
-    return readText(var);
-}

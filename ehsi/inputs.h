@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "contract/panel_abi.h"
+#include "contract/panel_services.h"
 
 extern SimVar headingDegVar;          // 81, degrees
 extern SimVar panelLightsVar;         // 10, exactly 1.0 = on
@@ -49,7 +50,22 @@ inline bool hasBit(const SimVar& var, uint32_t bit) { return (var.value.flags & 
 inline const char* readText(const SimVar& var) { return static_cast<const char*>(var.value.pointer); }
 
 // Refresh, then read.
-double lookupFloat(SimVar& var);
-uint32_t lookupEnum(SimVar& var);
-bool lookupBit(SimVar& var, uint32_t bit);
-const char* lookupText(SimVar& var);
+inline double lookupFloat(SimVar& var) {
+    lookup_var(&var);
+    return readFloat(var);
+}
+
+inline uint32_t lookupEnum(SimVar& var) {
+    lookup_var(&var);
+    return readEnum(var);
+}
+
+inline bool lookupBit(SimVar& var, uint32_t bit) {
+    lookup_var(&var);
+    return hasBit(var, bit);
+}
+
+inline const char* lookupText(SimVar& var) {
+    lookup_var(&var);
+    return readText(var);
+}

@@ -3,7 +3,6 @@
 // fit), so every place where the EHSI turns a float into an integer goes through these.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -11,22 +10,19 @@
 constexpr double kRoundingDeg = 0.5;
 
 // Truncates toward zero. Returns false, leaving *result alone, when the value is not finite or
-// its truncated value lies outside the int32_t range.
+// its truncated value lies outside the int32_t range: when it is not above -2^31 - 1 and below
+// 2^31 (a comparison that NaN fails). The conversion truncates by itself.
 inline bool truncateToInt32(double value, int32_t* result) {
-    if (!std::isfinite(value)) return false;
-    const double whole = std::trunc(value);
-    if (whole < -2147483648.0 || whole > 2147483647.0) return false;
-    *result = static_cast<int32_t>(whole);
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return false;
+    *result = static_cast<int32_t>(value);
     return true;
 }
 
 // Truncates toward zero. Returns false, leaving *result alone, when the value is not finite or
-// its truncated value lies outside 0 to 4294967295.
+// its truncated value lies outside 0 to 4294967295: when it is not above -1 and below 2^32.
 inline bool truncateToUint32(double value, uint32_t* result) {
-    if (!std::isfinite(value)) return false;
-    const double whole = std::trunc(value);
-    if (whole < 0.0 || whole > 4294967295.0) return false;
-    *result = static_cast<uint32_t>(whole);
+    if (!(value > -1.0 && value < 4294967296.0)) return false;
+    *result = static_cast<uint32_t>(value);
     return true;
 }
 

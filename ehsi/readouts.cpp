@@ -7,6 +7,7 @@
 // writeDistance for the one readout that first drops a decimal).
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "contract/panel_services.h"
 #include "callbacks.h"
@@ -22,20 +23,27 @@ constexpr uint32_t kRefreshTicks        = 6;  // a rebuild every third of a seco
 constexpr uint32_t kHeadingRefreshTicks = 3;  // the heading every sixth of a second
 constexpr uint32_t kTickSetBack         = 9;  // a tick this far below the next one: counter went back
 
+// A readout's next refresh tick, and the same as the float its callback returns (converted when
+// the tick is set, not on every call).
+struct NextRefresh {
+    uint32_t tick;
+    double asFloat;
+};
+
 // Next refresh tick of each readout; 0, so that the first call after loading refreshes.
-uint32_t cdiScaleNextTick          = 0;
-uint32_t navStationNextTick        = 0;
-uint32_t bearing1NextTick          = 0;
-uint32_t bearing2NextTick          = 0;
-uint32_t bearing1SourceNextTick    = 0;
-uint32_t bearing2SourceNextTick    = 0;
-uint32_t bearing1DistanceNextTick  = 0;
-uint32_t bearing2DistanceNextTick  = 0;
-uint32_t navDistanceNextTick       = 0;
-uint32_t groundSpeedNextTick       = 0;
-uint32_t courseNextTick            = 0;
-uint32_t headingBugNextTick        = 0;
-uint32_t headingNextTick           = 0;
+NextRefresh cdiScaleNext           = {0, 0.0};
+NextRefresh navStationNext         = {0, 0.0};
+NextRefresh bearing1Next           = {0, 0.0};
+NextRefresh bearing2Next           = {0, 0.0};
+NextRefresh bearing1SourceNext     = {0, 0.0};
+NextRefresh bearing2SourceNext     = {0, 0.0};
+NextRefresh bearing1DistanceNext   = {0, 0.0};
+NextRefresh bearing2DistanceNext   = {0, 0.0};
+NextRefresh navDistanceNext        = {0, 0.0};
+NextRefresh groundSpeedNext        = {0, 0.0};
+NextRefresh courseNext             = {0, 0.0};
+NextRefresh headingBugNext         = {0, 0.0};
+NextRefresh headingNext            = {0, 0.0};
 
 // Set by navStationText while it shows its no-data text; the red cross follows it.
 int32_t navDataMissing = 0;
@@ -63,14 +71,37 @@ constexpr const char* kNmUnit = " Nm";
 constexpr const char* kKtUnit = " KT";
 constexpr int kUnitChars = 3;
 
+// The 18 Hz tick as a 32-bit count, from the bits of the tick source as the latest readout found
+// them: every readout of an update reads the same tick, which is converted once. (The bits of
+// +0.0 count 0.)
+uint32_t lastTickWords[2] = {0, 0};
+uint32_t lastTick = 0;
+
+[[gnu::noinline]] uint32_t newTick(uint32_t low, uint32_t high, const SimVar& tickSource) {
+    lastTickWords[0] = low;
+    lastTickWords[1] = high;
+    lastTick = truncateWrappedToUint32(readFloat(tickSource));
+    return lastTick;
+}
+
+inline uint32_t tickOf(const SimVar& tickSource) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&tickSource.value.number);
+    uint32_t low = 0, high = 0;
+    std::memcpy(&low, bytes, sizeof low);
+    std::memcpy(&high, bytes + sizeof low, sizeof high);
+    if (low == lastTickWords[0] && high == lastTickWords[1]) return lastTick;
+    return newTick(low, high, tickSource);
+}
+
 // The refresh throttle: true when the text is to be rebuilt now, with the next tick set. Never
 // without a buffer from the host: the readout then does nothing at all, and refreshes at its first
 // call with one.
-bool refreshDue(const ELEMENT_STRING* element, uint32_t* nextTick, uint32_t period) {
+[[gnu::always_inline]] inline bool refreshDue(const ELEMENT_STRING* element, NextRefresh* next, uint32_t period) {
     if (element->text == nullptr) return false;
-    const uint32_t tick = truncateWrappedToUint32(readFloat(element->sources[2]));
-    if (tick >= *nextTick || tick < *nextTick - kTickSetBack) {
-        *nextTick = tick + period;
+    const uint32_t tick = tickOf(element->sources[2]);
+    if (tick >= next->tick || tick < next->tick - kTickSetBack) {
+        next->tick = tick + period;
+        next->asFloat = next->tick;
         return true;
     }
     return false;
@@ -264,7 +295,7 @@ void writeNavStation(ELEMENT_STRING* element) {
 namespace ehsi_routines {
 
 double PANEL_STDCALL cdiScaleTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &cdiScaleNextTick, kRefreshTicks)) {
+    if (refreshDue(element, &cdiScaleNext, kRefreshTicks)) {
         const char* label = kBlankScale;
         if (navSource == NAV_SOURCE_GPS) {
             switch (cdiScaleCode) {
@@ -276,55 +307,55 @@ double PANEL_STDCALL cdiScaleTextUpdate(ELEMENT_STRING* element) {
         }
         writeText(element, label);
     }
-    return cdiScaleNextTick;
+    return cdiScaleNext.asFloat;
 }
 
 double PANEL_STDCALL navStationTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &navStationNextTick, kRefreshTicks)) writeNavStation(element);
-    return navStationNextTick;
+    if (refreshDue(element, &navStationNext, kRefreshTicks)) writeNavStation(element);
+    return navStationNext.asFloat;
 }
 
 double PANEL_STDCALL bearing1TextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &bearing1NextTick, kRefreshTicks)) writeBearingText(element, bearingSource1);
-    return bearing1NextTick;
+    if (refreshDue(element, &bearing1Next, kRefreshTicks)) writeBearingText(element, bearingSource1);
+    return bearing1Next.asFloat;
 }
 
 double PANEL_STDCALL bearing2TextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &bearing2NextTick, kRefreshTicks)) writeBearingText(element, bearingSource2);
-    return bearing2NextTick;
+    if (refreshDue(element, &bearing2Next, kRefreshTicks)) writeBearingText(element, bearingSource2);
+    return bearing2Next.asFloat;
 }
 
 double PANEL_STDCALL bearing1SourceTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &bearing1SourceNextTick, kRefreshTicks)) writeSourceText(element, bearingSource1);
-    return bearing1SourceNextTick;
+    if (refreshDue(element, &bearing1SourceNext, kRefreshTicks)) writeSourceText(element, bearingSource1);
+    return bearing1SourceNext.asFloat;
 }
 
 double PANEL_STDCALL bearing2SourceTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &bearing2SourceNextTick, kRefreshTicks)) writeSourceText(element, bearingSource2);
-    return bearing2SourceNextTick;
+    if (refreshDue(element, &bearing2SourceNext, kRefreshTicks)) writeSourceText(element, bearingSource2);
+    return bearing2SourceNext.asFloat;
 }
 
 double PANEL_STDCALL bearing1DistanceTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &bearing1DistanceNextTick, kRefreshTicks)) writeDistanceText(element, bearingSource1);
-    return bearing1DistanceNextTick;
+    if (refreshDue(element, &bearing1DistanceNext, kRefreshTicks)) writeDistanceText(element, bearingSource1);
+    return bearing1DistanceNext.asFloat;
 }
 
 double PANEL_STDCALL bearing2DistanceTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &bearing2DistanceNextTick, kRefreshTicks)) writeDistanceText(element, bearingSource2);
-    return bearing2DistanceNextTick;
+    if (refreshDue(element, &bearing2DistanceNext, kRefreshTicks)) writeDistanceText(element, bearingSource2);
+    return bearing2DistanceNext.asFloat;
 }
 
 double PANEL_STDCALL navDistanceTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &navDistanceNextTick, kRefreshTicks)) {
+    if (refreshDue(element, &navDistanceNext, kRefreshTicks)) {
         // Any navSource other than NAV1 and NAV2 is GPS.
         const bool nav = navSource == NAV_SOURCE_NAV1 || navSource == NAV_SOURCE_NAV2;
         writeDistanceText(element, nav ? navSource : NAV_SOURCE_GPS);
     }
-    return navDistanceNextTick;
+    return navDistanceNext.asFloat;
 }
 
 double PANEL_STDCALL groundSpeedTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &groundSpeedNextTick, kRefreshTicks)) {
+    if (refreshDue(element, &groundSpeedNext, kRefreshTicks)) {
         uint32_t knots = 0;
         const double speedKt = lookupFloat(groundSpeedMpsVar) * kKnotsPerMetrePerSecond;
         char text[kFormatRoom + kUnitChars];  // "%3u KT"
@@ -333,29 +364,29 @@ double PANEL_STDCALL groundSpeedTextUpdate(ELEMENT_STRING* element) {
             writeText(element, kNoSpeedText);
         }
     }
-    return groundSpeedNextTick;
+    return groundSpeedNext.asFloat;
 }
 
 double PANEL_STDCALL courseTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &courseNextTick, kRefreshTicks)) {
+    if (refreshDue(element, &courseNext, kRefreshTicks)) {
         const double courseDeg = lookupFloat(navSource == NAV_SOURCE_NAV2 ? nav2CourseDegVar : nav1CourseDegVar);
         writeAngle(element, courseDeg, 0.0);
     }
-    return courseNextTick;
+    return courseNext.asFloat;
 }
 
 double PANEL_STDCALL headingBugTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &headingBugNextTick, kRefreshTicks)) {
+    if (refreshDue(element, &headingBugNext, kRefreshTicks)) {
         writeAngle(element, readFloat(element->sources[0]), kRoundingDeg);
     }
-    return headingBugNextTick;
+    return headingBugNext.asFloat;
 }
 
 double PANEL_STDCALL headingTextUpdate(ELEMENT_STRING* element) {
-    if (refreshDue(element, &headingNextTick, kHeadingRefreshTicks)) {
+    if (refreshDue(element, &headingNext, kHeadingRefreshTicks)) {
         writeAngle(element, readFloat(element->sources[0]), kRoundingDeg);
     }
-    return headingNextTick;
+    return headingNext.asFloat;
 }
 
 double PANEL_STDCALL noSignalCrossImage(ELEMENT_ICON*) { return navDataMissing != 0 ? 0.0 : -1.0; }

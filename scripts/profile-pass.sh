@@ -2,6 +2,10 @@
 # Counts the instructions of one update pass of each gauge under callgrind: the module's own code
 # and the C library it calls, not the host's services (lookup_var and the rest) nor the host's
 # walk of the elements. The gauges run in a busy state (see bench/host/profile/pass_driver.cpp).
+# valgrind has no x87 precision control, so every entry into a module takes the path that finds the
+# module's control word in force (contract/host_entry.h), as the element callbacks do on a
+# processor; the update and draw routines and the gauge callback, which the host calls at its own
+# word, cost some sixteen instructions more each there.
 #
 #   scripts/profile-pass.sh [PRESET_BUILD_DIR] [PASSES]     (default build/linux32, 1800 passes)
 #

@@ -1,11 +1,12 @@
 // The modules' own formatting and the tick's wrap against the C library they stand in for: the
 // texts must come out byte for byte as snprintf builds them, ties and near-ties of the rounding
-// included, and the wrap as fmod of the truncated value.
+// included, the wrap as fmod of the truncated value, and the range-checked truncations as trunc.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -114,6 +115,38 @@ TEST(TextFormat, TheTickWrapsAsTheTruncatedValueModulo2To32) {
         values.push_back(std::nextafter(values[i], -INFINITY));
     }
     for (double v : values) EXPECT_EQ(truncateWrappedToUint32(v), wrappedByFmod(v)) << std::hexfloat << v;
+}
+
+// The truncations as they were first written: trunc, then the range of the whole number.
+template <typename Integer>
+bool truncatedByTrunc(double value, Integer* result) {
+    if (!std::isfinite(value)) return false;
+    const double whole = std::trunc(value);
+    if (whole < static_cast<double>(std::numeric_limits<Integer>::min()) ||
+        whole > static_cast<double>(std::numeric_limits<Integer>::max()))
+        return false;
+    *result = static_cast<Integer>(whole);
+    return true;
+}
+
+TEST(TextFormat, TruncationsTakeExactlyTheWholeNumbersThatFit) {
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.999, -0.999, 1.0, -1.0, 359.99, -99.5, 2147483647.0, 2147483647.5,
+                                  2147483648.0, -2147483648.0, -2147483648.5, -2147483649.0, 4294967295.0, 4294967295.5,
+                                  4294967296.0, 1e300, -1e300, DBL_MAX, -DBL_MAX, DBL_TRUE_MIN, -DBL_TRUE_MIN, INFINITY,
+                                  -INFINITY, NAN};
+    const size_t base = values.size();
+    for (size_t i = 0; i < base; ++i) {
+        values.push_back(std::nextafter(values[i], INFINITY));
+        values.push_back(std::nextafter(values[i], -INFINITY));
+    }
+    for (double v : values) {
+        int32_t signedWhole = -7, signedExpected = -7;
+        EXPECT_EQ(truncateToInt32(v, &signedWhole), truncatedByTrunc(v, &signedExpected)) << std::hexfloat << v;
+        EXPECT_EQ(signedWhole, signedExpected) << std::hexfloat << v;
+        uint32_t unsignedWhole = 7, unsignedExpected = 7;
+        EXPECT_EQ(truncateToUint32(v, &unsignedWhole), truncatedByTrunc(v, &unsignedExpected)) << std::hexfloat << v;
+        EXPECT_EQ(unsignedWhole, unsignedExpected) << std::hexfloat << v;
+    }
 }
 
 }  // namespace
