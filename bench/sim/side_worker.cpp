@@ -2,13 +2,18 @@
 
 #include <sched.h>
 
+#include <chrono>
+
 namespace bench::sim {
 
 namespace {
 
 // How long the worker looks for the next job before it sleeps: a flight's ticks come tens of
 // microseconds apart when it runs as fast as it can.
-constexpr unsigned kSpinTurns = 4000;  // pause instructions, some 100-500 microseconds
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(300);
+// How often the caller, waiting for the job, lets another thread run: the worker may have been
+// put off its processor.
+constexpr unsigned kWaitTurnsBeforeYield = 4000;
 
 inline void pause() { __builtin_ia32_pause(); }
 
@@ -49,7 +54,7 @@ void SideWorker::wait() {
     const uint32_t posted = posted_.load(std::memory_order_relaxed);
     for (unsigned turn = 1; done_.load(std::memory_order_acquire) != posted; ++turn) {
         pause();
-        if (turn % kSpinTurns == 0) std::this_thread::yield();  // the worker was descheduled
+        if (turn % kWaitTurnsBeforeYield == 0) std::this_thread::yield();
     }
     if (error_) std::rethrow_exception(error_);
 }
@@ -58,7 +63,9 @@ void SideWorker::work() {
     uint32_t seen = 0;
     for (;;) {
         uint32_t posted = posted_.load(std::memory_order_acquire);
-        for (unsigned turn = 0; posted == seen && turn < kSpinTurns; ++turn) {
+        const auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+        for (unsigned turn = 1; posted == seen; ++turn) {
+            if (turn % 16 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;
             pause();
             posted = posted_.load(std::memory_order_acquire);
         }
