@@ -14,27 +14,14 @@
 #include <vector>
 
 #include "bench/render/image.h"
+#include "support/shell_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;  // the exit status, -1 when the command did not end normally
-    std::string output;
-};
-
-Result run(const std::string& command) {
-    Result r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Result = test_support::ShellResult;
+const auto run = test_support::runShell;
 
 std::string shellWord(const fs::path& p) { return "'" + p.string() + "'"; }
 
