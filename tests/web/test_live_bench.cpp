@@ -14,6 +14,7 @@
 #include "bench/render/image.h"
 #include "bench/scenario/trace.h"
 #include "bench/sim/track.h"
+#include "support/csv_line.h"
 #include "web_fixture.h"
 
 namespace web_tests {
@@ -23,22 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace bench::scenario;
 
-// One CSV line split into fields, quotes undone.
-std::vector<std::string> csvFields(const std::string& line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
-            else if (c == '"') quoted = false;
-            else out.back() += c;
-        } else if (c == '"') quoted = true;
-        else if (c == ',') out.emplace_back();
-        else out.back() += c;
-    }
-    return out;
-}
+using test_support::csvFields;
 
 // The trace row of `bench run` at a time: column name -> value.
 std::map<std::string, std::string> traceRowAt(const std::string& timeText, const Scenario& s = builtInScenario()) {
