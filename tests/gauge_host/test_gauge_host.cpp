@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/render/image.h"
+#include "bench/render/image_compare.h"
 #include "support/shell_command.h"
 
 namespace {
@@ -76,10 +77,7 @@ TEST(GaugeHost, DeclaresListsAndDrawsWhatTheSharedObjectDoes) {
     const bench::Image a = bench::Image::readPng(dir / "so.png"), b = bench::Image::readPng(dir / "gau.png");
     ASSERT_EQ(a.width(), b.width());
     ASSERT_EQ(a.height(), b.height());
-    long differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) differing += a.argb(x, y) != b.argb(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(bench::compareImages(b, a, {}, 0).differing(), 0);
 }
 
 // The short scenario flown with each build: compare_runs finds the trace the same cell for cell

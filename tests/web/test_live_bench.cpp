@@ -12,6 +12,7 @@
 #include "bench/host/token_kinds.h"
 #include "bench/cli/commands.h"
 #include "bench/render/image.h"
+#include "bench/render/image_compare.h"
 #include "bench/scenario/trace.h"
 #include "bench/sim/track.h"
 #include "support/csv_line.h"
@@ -224,10 +225,7 @@ TEST(LiveBench, ThePanelAtTheStartIsTheFirstFrameOfTheRun) {
         const bench::Image live = bench::Image::readPng(dir / "live.png");
         ASSERT_EQ(live.width(), frame.width());
         ASSERT_EQ(live.height(), frame.height());
-        int differing = 0;
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x) differing += live.argb(x, y) != frame.argb(x, y);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(bench::compareImages(live, frame, {}, 0).differing(), 0);
     }
     fs::remove_all(dir);
 }
