@@ -298,13 +298,7 @@ TEST(FrequencySearch, FindsWhatASearchOfEveryStationFinds) {
     NavDatabase db;
     const auto add = [&db](StationKind kind, LatLon p, double rangeNm, std::string ident,
                            int32_t frequencyKHz = kFrequencyKHz) {
-        Station s;
-        s.kind = kind;
-        s.position = p;
-        s.frequencyKHz = frequencyKHz;
-        s.rangeNm = rangeNm;
-        s.ident = std::move(ident);
-        db.addStation(s);
+        db.addStation(station(kind, p, frequencyKHz, rangeNm, std::move(ident)));
     };
     add(StationKind::Vor, {60.0, 10.0}, 100, "A");
     add(StationKind::IlsLocalizer, {61.5, 10.0}, 18, "B");
