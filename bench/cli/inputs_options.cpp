@@ -48,11 +48,6 @@ std::string wrappedList(const std::string& first, const std::vector<ControlClick
     return out + line;
 }
 
-const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
-    if (i + 1 >= args.size()) throw UsageError("option " + args[i] + " needs a value");
-    return args[++i];
-}
-
 // A whole number within [low, high]; anything else is refused with the option's name and range.
 long long integerIn(const std::string& text, const std::string& what, long long low, long long high) {
     char* end = nullptr;
@@ -161,6 +156,11 @@ Click parseClick(const std::string& text) {
 }
 
 }  // namespace
+
+const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
+    if (i + 1 >= args.size()) throw UsageError("option " + args[i] + " needs a value");
+    return args[++i];
+}
 
 double parseCallbackTimeout(const std::string& text) {
     char* end = nullptr;

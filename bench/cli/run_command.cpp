@@ -146,10 +146,7 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
     RunArgs r;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
-            return args[++i];
-        };
+        const auto value = [&]() -> const std::string& { return valueOf(args, i); };
         if (a == "--out") r.out = value();
         else if (a == "--panel") r.panel = value();
         else if (a == "--gauges") r.gauges = value();
