@@ -45,10 +45,7 @@ CompareArgs parseArgs(const std::vector<std::string>& args) {
     CompareArgs c;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
-            return args[++i];
-        };
+        const auto value = [&]() -> const std::string& { return valueOf(args, i); };
         if (a == "--diff") c.diff = value();
         else if (a == "--gauge") c.gauge = value();
         else if (a == "--gauges") c.gaugesDir = value();

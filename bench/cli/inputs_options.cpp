@@ -48,11 +48,6 @@ std::string wrappedList(const std::string& first, const std::vector<ControlClick
     return out + line;
 }
 
-const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
-    if (i + 1 >= args.size()) throw UsageError("option " + args[i] + " needs a value");
-    return args[++i];
-}
-
 // A whole number within [low, high]; anything else is refused with the option's name and range.
 long long integerIn(const std::string& text, const std::string& what, long long low, long long high) {
     char* end = nullptr;
@@ -162,6 +157,11 @@ Click parseClick(const std::string& text) {
 
 }  // namespace
 
+const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
+    if (i + 1 >= args.size()) throw UsageError("option " + args[i] + " needs a value");
+    return args[++i];
+}
+
 double parseCallbackTimeout(const std::string& text) {
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
@@ -242,7 +242,12 @@ bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInpu
     return true;
 }
 
-void applyInputs(Panel& host, ManualInputs& inputs) {
+namespace {
+
+// The variables, failures and blocks of the options, for either kind of host: each block with its
+// size and text fields, as a gauge host process needs them.
+template <typename Host>
+void applyInputsOn(Host& host, ManualInputs& inputs) {
     for (const auto& [token, value] : inputs.tokens) {
         if (auto error = host.variables().setParsed(token, value)) throw UsageError("--set: " + *error);
     }
@@ -255,8 +260,6 @@ void applyInputs(Panel& host, ManualInputs& inputs) {
     if (inputs.fsGps)
         host.registerBlock(kFsGpsBlockName, NamedBlock{.data = inputs.fsGps.get(), .bytes = sizeof(FsGpsDataBlock), .textFields = {}});
 }
-
-namespace {
 
 // Applies the key events sent since `from` to the variables, as the simulator does.
 void applyKeyEvents(VariableStore& variables, const std::vector<KeyEvent>& sent, size_t from,
@@ -315,21 +318,13 @@ std::vector<AppliedKeyEvent> runInputsOn(Host& host, GaugeOf& gauge, const Gauge
 
 }  // namespace
 
+void applyInputs(Panel& host, ManualInputs& inputs) { applyInputsOn(host, inputs); }
+
 std::vector<AppliedKeyEvent> runInputs(Panel& host, Gauge& gauge, ManualInputs& inputs) {
     return runInputsOn(host, gauge, gauge.info(), inputs);
 }
 
-void applyInputs(PanelHost& host, ManualInputs& inputs) {
-    for (const auto& [token, value] : inputs.tokens) {
-        if (auto error = host.variables().setParsed(token, value)) throw UsageError("--set: " + *error);
-    }
-    for (int32_t key : inputs.failures) host.setFailure(key, true);
-    if (inputs.rxp) {
-        inputs.rxp->waypointName = inputs.rxpNullName ? nullptr : inputs.rxpName.c_str();
-        host.registerBlock(kRxpGpsBlockName, inputs.rxp.get());
-    }
-    if (inputs.fsGps) host.registerBlock(kFsGpsBlockName, inputs.fsGps.get());
-}
+void applyInputs(PanelHost& host, ManualInputs& inputs) { applyInputsOn(host, inputs); }
 
 std::vector<AppliedKeyEvent> runInputs(PanelHost& host, GaugeInstance& gauge, ManualInputs& inputs) {
     return runInputsOn(host, gauge, describeGauge(*gauge.descriptor()), inputs);

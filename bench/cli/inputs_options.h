@@ -53,6 +53,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The value of the option at args[i], which is the next word: i moves on to it. Throws UsageError
+// when there is none.
+const std::string& valueOf(const std::vector<std::string>& args, size_t& i);
+
 // Takes one option at args[i] (and its value); returns false when the option is not one of these.
 bool takeInputOption(const std::vector<std::string>& args, size_t& i, ManualInputs& inputs);
 // Sets tokens, blocks and failures on the panel.

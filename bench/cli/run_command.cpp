@@ -32,7 +32,6 @@
 #include "bench/scenario/trace.h"
 #include "bench/scenario/track_recorder.h"
 #include "commands.h"
-#include "inputs_options.h"
 #include "gauges_folder.h"
 #include "inputs_options.h"
 #include "output_folder.h"
@@ -68,6 +67,14 @@ constexpr double kProgressAfterS = 1.0;
 constexpr int kProgressBarWidth = 40;
 constexpr long kMaxJobs = 256;
 
+// The moving pictures' settings: the animation's rate and size, and the video's.
+struct MovingPictures {
+    int gifFramesPerSecond = kDefaultGifFramesPerSecond;
+    double gifScale = kDefaultGifScale;
+    int videoFramesPerSecond = kDefaultVideoFramesPerSecond;
+    double videoScale = 1.0;
+};
+
 struct RunArgs {
     std::optional<fs::path> scenario;
     std::optional<fs::path> out;
@@ -83,19 +90,7 @@ struct RunArgs {
     std::optional<double> callbackTimeoutS;
     std::optional<double> durationS;      // instead of the scenario's or the track's
     std::optional<fs::path> video;
-    int videoFramesPerSecond = kDefaultVideoFramesPerSecond;
-    double videoScale = 1.0;
-    int gifFramesPerSecond = kDefaultGifFramesPerSecond;
-    double gifScale = kDefaultGifScale;
-};
-
-// The moving pictures of a run: the animation's rate and size, and the video's.
-struct MovingPictures {
-    int gifFramesPerSecond = kDefaultGifFramesPerSecond;
-    double gifScale = kDefaultGifScale;
-    std::unique_ptr<VideoWriter> video;
-    int videoFramesPerSecond = kDefaultVideoFramesPerSecond;
-    double videoScale = 1.0;
+    MovingPictures moving;
 };
 
 double seconds(const std::string& option, const std::string& text) {
@@ -151,10 +146,7 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
     RunArgs r;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
-            return args[++i];
-        };
+        const auto value = [&]() -> const std::string& { return valueOf(args, i); };
         if (a == "--out") r.out = value();
         else if (a == "--panel") r.panel = value();
         else if (a == "--gauges") r.gauges = value();
@@ -171,10 +163,10 @@ RunArgs parseArgs(const std::vector<std::string>& args) {
             r.video = value();
             if (!videoCodecFor(*r.video)) throw UsageError("--video writes .webm (VP9) or .mp4 (H.264): give a file name ending in one of them");
         }
-        else if (a == "--video-fps") r.videoFramesPerSecond = wholeIn(a, value(), 1, VideoWriter::kMaxFramesPerSecond, "frames a second");
-        else if (a == "--video-scale") r.videoScale = pictureScale(a, value());
-        else if (a == "--gif-fps") r.gifFramesPerSecond = wholeIn(a, value(), 1, kMaxGifFramesPerSecond, "frames a second");
-        else if (a == "--gif-scale") r.gifScale = pictureScale(a, value());
+        else if (a == "--video-fps") r.moving.videoFramesPerSecond = wholeIn(a, value(), 1, VideoWriter::kMaxFramesPerSecond, "frames a second");
+        else if (a == "--video-scale") r.moving.videoScale = pictureScale(a, value());
+        else if (a == "--gif-fps") r.moving.gifFramesPerSecond = wholeIn(a, value(), 1, kMaxGifFramesPerSecond, "frames a second");
+        else if (a == "--gif-scale") r.moving.gifScale = pictureScale(a, value());
         else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
         else if (r.scenario) throw UsageError("one scenario only, not also '" + a + "'");
         else r.scenario = a;
@@ -233,8 +225,8 @@ double sheetTileScale(int pictureWidthPx, int pictureHeightPx) {
 // the files are the same whatever the number of workers.
 class Pictures : public FlightObserver {
 public:
-    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers, MovingPictures moving,
-             EarlierRun& earlier)
+    Pictures(Flight& flight, const fs::path& outDir, double frameEveryS, unsigned workers, const MovingPictures& moving,
+             std::unique_ptr<VideoWriter> video, EarlierRun& earlier)
         : earlier_(earlier),
           outDir_(outDir),
           everyTicks_(std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(frameEveryS * kTicksPerSecond)))),
@@ -242,9 +234,7 @@ public:
           pictureHeightPx_(flight.pictureHeightPx()),
           pictureScale_(flight.pictureScale()),
           tileScale_(sheetTileScale(pictureWidthPx_, pictureHeightPx_)),
-          gifScale_(moving.gifScale),
-          videoFramesPerSecond_(moving.videoFramesPerSecond),
-          videoScale_(moving.videoScale),
+          moving_(moving),
           picture_(flight, [this](const PanelGauge& g) {
               const std::string key = g.instance->module().path().string();
               if (!sources_.count(key)) sources_[key] = bitmapSourceFor(g.instance->module());
@@ -253,8 +243,8 @@ public:
           pool_(drawingWorkers(workers, pictureWidthPx_, pictureHeightPx_)) {
         fs::create_directories(outDir_ / "frames");
         gif_ = std::make_unique<GifWriter>(
-            outDir_ / "animation.gif", static_cast<int>(std::lround(kCentisecondsPerSecond / moving.gifFramesPerSecond)));
-        video_ = std::move(moving.video);
+            outDir_ / "animation.gif", static_cast<int>(std::lround(kCentisecondsPerSecond / moving_.gifFramesPerSecond)));
+        video_ = std::move(video);
     }
 
     // A frame every so often, and the video's frames: one picture drawn serves both.
@@ -273,10 +263,10 @@ public:
                 char name[32];
                 std::snprintf(name, sizeof name, "frame_%04zu.png", number);
                 panel.writePng(outDir_ / "frames" / name);
-                animationFrame(number, scaled(panel, gifScale_));
+                animationFrame(number, scaled(panel, moving_.gifScale));
             }
             if (videoFrames > 0)
-                videoFrame(firstVideoFrame, videoFrames, videoScale_ == 1.0 ? std::move(panel) : scaled(panel, videoScale_));
+                videoFrame(firstVideoFrame, videoFrames, moving_.videoScale == 1.0 ? std::move(panel) : scaled(panel, moving_.videoScale));
         });
     }
 
@@ -313,7 +303,7 @@ public:
     size_t frames() const { return frames_; }
     // The video's frames of a flight of `ticks` ticks after its first, and those written so far.
     size_t videoFramesOf(uint64_t ticks) const {
-        return static_cast<size_t>(std::floor((static_cast<double>(ticks) + 1e-6) * videoFramesPerSecond_ / kTicksPerSecond)) + 1;
+        return static_cast<size_t>(std::floor((static_cast<double>(ticks) + 1e-6) * moving_.videoFramesPerSecond / kTicksPerSecond)) + 1;
     }
     size_t videoFramesWritten() const { return videoFramesWritten_; }
     const VideoWriter* video() const { return video_.get(); }
@@ -333,7 +323,7 @@ private:
     Image draw(const Moment& moment) const { return picture_.draw(moment, pictureWidthPx_, pictureHeightPx_, pictureScale_); }
 
     // The tick that video frame `k` shows: the first at or after its moment.
-    uint64_t videoFrameTick(size_t k) const { return tickOf(static_cast<double>(k) / videoFramesPerSecond_); }
+    uint64_t videoFrameTick(size_t k) const { return tickOf(static_cast<double>(k) / moving_.videoFramesPerSecond); }
 
     // The video's frames go in by number too; a picture may stand for several frames in a row.
     void videoFrame(size_t first, size_t count, Image picture) {
@@ -363,9 +353,7 @@ private:
     int pictureWidthPx_, pictureHeightPx_;
     double pictureScale_;  // below 1 for a panel larger than a picture holds
     double tileScale_;
-    double gifScale_;
-    int videoFramesPerSecond_;
-    double videoScale_;
+    MovingPictures moving_;
     std::map<std::string, std::unique_ptr<BitmapSource>> sources_;
     FlightPicture picture_;  // after the bitmaps it points at
     std::unique_ptr<GifWriter> gif_;
@@ -442,7 +430,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
         const fs::path videoFolder = a.video->parent_path().empty() ? fs::path(".") : a.video->parent_path();
         if (!fs::is_directory(videoFolder) && videoFolder.lexically_normal() != outDir.lexically_normal())
             throw UsageError("--video " + a.video->string() + ": the folder " + videoFolder.string() + " is not there");
-        video = std::make_unique<VideoWriter>(*a.video, a.videoFramesPerSecond);
+        video = std::make_unique<VideoWriter>(*a.video, a.moving.videoFramesPerSecond);
     }
 
     const std::unique_ptr<Flight> flying =
@@ -471,11 +459,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
     std::unique_ptr<Pictures> pictures;
     if (a.images)
         pictures = std::make_unique<Pictures>(flight, outDir, a.frameEveryS.value_or(s.frameEveryS.value_or(kDefaultFrameEveryS)),
-                                              a.jobs,
-                                              MovingPictures{.gifFramesPerSecond = a.gifFramesPerSecond, .gifScale = a.gifScale,
-                                                             .video = std::move(video), .videoFramesPerSecond = a.videoFramesPerSecond,
-                                                             .videoScale = a.videoScale},
-                                              earlier);
+                                              a.jobs, a.moving, std::move(video), earlier);
     Observers observers;
     observers.add(&trace);
     observers.add(pictures.get());
@@ -535,7 +519,7 @@ int runScenarioCommand(const std::vector<std::string>& args, std::ostream& out) 
             << ")\n";
         out << "  animation      " << (outDir / "animation.gif").string() << "\n";
         if (const VideoWriter* video = pictures->video())
-            out << "  video          " << video->file().string() << " (" << video->frames() << " frames, " << a.videoFramesPerSecond
+            out << "  video          " << video->file().string() << " (" << video->frames() << " frames, " << a.moving.videoFramesPerSecond
                 << " a second)\n";
     }
     const std::vector<std::string> problems = flight.host().problems();

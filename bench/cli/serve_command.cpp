@@ -37,10 +37,7 @@ ServeArgs parseArgs(const std::vector<std::string>& args) {
     ServeArgs r;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
-            return args[++i];
-        };
+        const auto value = [&]() -> const std::string& { return valueOf(args, i); };
         if (a == "--panel") r.panel = value();
         else if (a == "--gauges") r.gauges = value();
         else if (a == "--paused") r.paused = true;

@@ -58,7 +58,6 @@ constexpr double kLastResortGraceS = 2.0;
 constexpr size_t kLengthBytes = 4;
 constexpr size_t kReadChunkBytes = 64 * 1024;
 constexpr int kWriteLockTries = 1000;
-constexpr const char* kSanitizerFault = "crashed: AddressSanitizer stopped it (its report is above)";
 
 // ---- the shared channels -----------------------------------------------------------------------
 
@@ -420,6 +419,7 @@ void lastResort(int signal, siginfo_t* info, void*) {
 // Built with AddressSanitizer: a fault it finds in a module (a free of the host's buffer, say)
 // ends the process through here, after its report, with the call that was running.
 extern "C" void __sanitizer_set_death_callback(void (*callback)());
+constexpr const char* kSanitizerFault = "crashed: AddressSanitizer stopped it (its report is above)";
 void sanitizerFound() {
     reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, kSanitizerFault), kExitCrashed);
 }

@@ -5,15 +5,14 @@
 #include <stdexcept>
 
 #include "bench/files/input_file.h"
+#include "bench/render/bmp_format.h"
 
 namespace bench {
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kInfoHeaderSize = 40;
-constexpr uint32_t kBiRgb = 0;
+using namespace bmp;
+
 constexpr uint32_t kMaxPaletteSize = 256;
-constexpr int64_t kMaxSidePx = 16384;
 
 [[noreturn]] void fail(const std::string& name, const std::string& what) {
     throw std::runtime_error(name + ": " + what);
@@ -52,18 +51,18 @@ uint32_t IndexedBitmap::rgb(int x, int y) const {
 IndexedBitmap parseBmp(std::span<const uint8_t> bytes, const std::string& name) {
     const Reader in{bytes, name};
     const bool hasFileHeader = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-    const uint64_t info = hasFileHeader ? kFileHeaderSize : 0;
+    const uint64_t info = hasFileHeader ? kFileHeaderBytes : 0;
 
     const uint32_t infoSize = in.u32(info, "BITMAPINFOHEADER");
-    if (infoSize < kInfoHeaderSize)
+    if (infoSize < kInfoHeaderBytes)
         fail(name, "BITMAPINFOHEADER size " + std::to_string(infoSize) + " is below 40 (an old OS/2 header?)");
     in.need(info, infoSize, "BITMAPINFOHEADER");
-    const int64_t width = in.s32(info + 4, "width");
-    const int64_t signedHeight = in.s32(info + 8, "height");
-    const uint32_t planes = in.u16(info + 12, "planes");
-    const uint32_t bitCount = in.u16(info + 14, "bit count");
-    const uint32_t compression = in.u32(info + 16, "compression");
-    uint32_t colours = in.u32(info + 32, "colours used");
+    const int64_t width = in.s32(info + infoField::kWidth, "width");
+    const int64_t signedHeight = in.s32(info + infoField::kHeight, "height");
+    const uint32_t planes = in.u16(info + infoField::kPlanes, "planes");
+    const uint32_t bitCount = in.u16(info + infoField::kBitCount, "bit count");
+    const uint32_t compression = in.u32(info + infoField::kCompression, "compression");
+    uint32_t colours = in.u32(info + infoField::kColoursUsed, "colours used");
 
     const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
     if (width <= 0 || height <= 0 || width > kMaxSidePx || height > kMaxSidePx)
@@ -89,7 +88,7 @@ IndexedBitmap parseBmp(std::span<const uint8_t> bytes, const std::string& name) 
 
     uint64_t pixelStart = paletteStart + uint64_t{colours} * 4;
     if (hasFileHeader) {
-        pixelStart = in.u32(10, "BITMAPFILEHEADER");
+        pixelStart = in.u32(kPixelOffsetField, "BITMAPFILEHEADER");
         if (pixelStart < paletteStart + uint64_t{colours} * 4)
             fail(name, "pixel data offset " + std::to_string(pixelStart) + " lies inside the headers or palette");
     }

@@ -5,17 +5,14 @@
 #include <stdexcept>
 
 #include "bench/files/input_file.h"
-
+#include "bench/render/bmp_format.h"
 #include "bench/render/bmp_reader.h"
 
 namespace bench {
 
 namespace {
 
-constexpr size_t kFileHeaderSize = 14;
-constexpr size_t kInfoHeaderSize = 40;
-constexpr uint32_t kBiRgb = 0;
-constexpr int64_t kMaxSidePx = 16384;
+using namespace bmp;
 
 uint32_t le(std::span<const uint8_t> b, size_t at, int bytes) {
     uint32_t v = 0;
@@ -27,10 +24,10 @@ uint32_t le(std::span<const uint8_t> b, size_t at, int bytes) {
 
 RgbBitmap parseRgbBmp(std::span<const uint8_t> bytes, const std::string& name) {
     const auto fail = [&](const std::string& what) -> void { throw std::runtime_error(name + ": " + what); };
-    if (bytes.size() < kFileHeaderSize + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') {
+    if (bytes.size() < kFileHeaderBytes + kInfoHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M') {
         fail("not a BMP file");
     }
-    const uint32_t bitCount = le(bytes, kFileHeaderSize + 14, 2);
+    const uint32_t bitCount = le(bytes, kFileHeaderBytes + infoField::kBitCount, 2);
     if (bitCount == 8) {
         const IndexedBitmap indexed = parseBmp(bytes, name);
         RgbBitmap out{.width = indexed.width, .height = indexed.height, .pixels = {}};
@@ -39,19 +36,19 @@ RgbBitmap parseRgbBmp(std::span<const uint8_t> bytes, const std::string& name) {
         return out;
     }
     if (bitCount != 24 && bitCount != 32) fail("has " + std::to_string(bitCount) + " bits per pixel; 8, 24 or 32 are read");
-    const uint32_t infoSize = le(bytes, kFileHeaderSize, 4);
-    if (infoSize < kInfoHeaderSize) fail("BITMAPINFOHEADER size " + std::to_string(infoSize) + " is below 40");
-    const int64_t width = static_cast<int32_t>(le(bytes, kFileHeaderSize + 4, 4));
-    const int64_t signedHeight = static_cast<int32_t>(le(bytes, kFileHeaderSize + 8, 4));
+    const uint32_t infoSize = le(bytes, kFileHeaderBytes, 4);
+    if (infoSize < kInfoHeaderBytes) fail("BITMAPINFOHEADER size " + std::to_string(infoSize) + " is below 40");
+    const int64_t width = static_cast<int32_t>(le(bytes, kFileHeaderBytes + infoField::kWidth, 4));
+    const int64_t signedHeight = static_cast<int32_t>(le(bytes, kFileHeaderBytes + infoField::kHeight, 4));
     const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
-    const uint32_t compression = le(bytes, kFileHeaderSize + 16, 4);
+    const uint32_t compression = le(bytes, kFileHeaderBytes + infoField::kCompression, 4);
     if (compression != kBiRgb) fail("is compressed (type " + std::to_string(compression) + "); only uncompressed BMPs are read");
     if (width <= 0 || height <= 0 || width > kMaxSidePx || height > kMaxSidePx)
         fail("bad size " + std::to_string(width) + " x " + std::to_string(signedHeight));
-    const uint64_t pixelStart = le(bytes, 10, 4);
+    const uint64_t pixelStart = le(bytes, kPixelOffsetField, 4);
     const uint64_t bytesPerPixel = bitCount / 8;
     const uint64_t rowSize = (static_cast<uint64_t>(width) * bytesPerPixel + 3) & ~uint64_t{3};
-    if (pixelStart < kFileHeaderSize + infoSize || pixelStart > bytes.size() ||
+    if (pixelStart < kFileHeaderBytes + infoSize || pixelStart > bytes.size() ||
         rowSize * static_cast<uint64_t>(height) > bytes.size() - pixelStart)
         fail("truncated: the pixel rows need " + std::to_string(rowSize * static_cast<uint64_t>(height)) + " bytes from " +
              std::to_string(pixelStart) + " of " + std::to_string(bytes.size()));

@@ -208,26 +208,6 @@ namespace {
 
 constexpr int kMaxNestingDepth = 64;  // far beyond any scenario; keeps the recursive reader safe
 
-// Where the nesting of [ and { first goes deeper than the limit, if it does.
-std::optional<size_t> tooDeep(const std::string& text) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxNestingDepth) return i;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string place(const std::string& text, size_t offset) {
     size_t line = 1, column = 1;
     for (size_t i = 0; i < std::min(offset, text.size()); ++i) {
@@ -340,8 +320,27 @@ std::string whatIsWrong(std::string what) {
 
 }  // namespace
 
+std::optional<size_t> JsonNesting::take(std::string_view piece) {
+    for (size_t i = 0; i < piece.size(); ++i) {
+        const char c = piece[i];
+        if (escaped_) {
+            escaped_ = false;
+        } else if (inString_) {
+            if (c == '\\') escaped_ = true;
+            else if (c == '"') inString_ = false;
+        } else if (c == '"') {
+            inString_ = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth_ > maxDepth_) return i;
+        } else if (c == ']' || c == '}') {
+            --depth_;
+        }
+    }
+    return std::nullopt;
+}
+
 nlohmann::json parseJson(const std::string& text, const std::string& source) {
-    if (const auto at = tooDeep(text))
+    if (const auto at = JsonNesting(kMaxNestingDepth).take(text))
         throw ScenarioError(source + ":" + place(text, *at) + ": nested more than " + std::to_string(kMaxNestingDepth) +
                             " levels deep");
     nlohmann::json doc;

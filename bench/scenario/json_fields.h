@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -71,5 +72,20 @@ std::string clockText(double seconds);
 
 // Parses JSON text; a syntax error is reported with the source, line and column.
 nlohmann::json parseJson(const std::string& text, const std::string& source);
+
+// How deep a JSON text nests arrays and objects, followed piece by piece as the text arrives, so
+// that a text nested too deep for a recursive parser is refused before it is parsed; brackets in
+// strings do not count.
+class JsonNesting {
+public:
+    explicit JsonNesting(int maxDepth) : maxDepth_(maxDepth) {}
+    // Where in `piece` the text so far first nests deeper than the limit, if it does.
+    std::optional<size_t> take(std::string_view piece);
+
+private:
+    int maxDepth_;
+    int depth_ = 0;
+    bool inString_ = false, escaped_ = false;
+};
 
 }  // namespace bench::scenario

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/sim/line_reader.h"
@@ -184,26 +185,27 @@ void readRecords(const std::filesystem::path& path, std::vector<std::string>* sk
     reader.fail("file ends without the end line 99 (truncated?)");
 }
 
+// Every record of a file, as `parse` makes it; a file that fails part way gives nothing, and the
+// lines it skipped are added to `skippedLines` only once it is read whole.
+template <typename Parse>
+auto readAllRecords(const std::filesystem::path& path, bool skipMalformedLines, std::vector<std::string>& skippedLines,
+                    Parse parse) {
+    std::vector<decltype(parse(std::declval<const RecordParser&>(), std::string_view()))> read;
+    std::vector<std::string> skipped;
+    readRecords(path, skipMalformedLines ? &skipped : nullptr,
+                [&](const RecordParser& p, std::string_view line) { read.push_back(parse(p, line)); });
+    skippedLines.insert(skippedLines.end(), skipped.begin(), skipped.end());
+    return read;
+}
+
 }  // namespace
 
 void NavDatabase::readNavaids(const std::filesystem::path& navDat, bool skipMalformedLines) {
-    std::vector<Station> read;
-    std::vector<std::string> skipped;
-    readRecords(navDat, skipMalformedLines ? &skipped : nullptr, [&](const RecordParser& p, std::string_view line) {
-        read.push_back(parseStation(p, line));
-    });
-    for (auto& s : read) addStation(std::move(s));
-    skippedLines_.insert(skippedLines_.end(), skipped.begin(), skipped.end());
+    for (Station& s : readAllRecords(navDat, skipMalformedLines, skippedLines_, parseStation)) addStation(std::move(s));
 }
 
 void NavDatabase::readFixes(const std::filesystem::path& fixDat, bool skipMalformedLines) {
-    std::vector<Fix> read;
-    std::vector<std::string> skipped;
-    readRecords(fixDat, skipMalformedLines ? &skipped : nullptr, [&](const RecordParser& p, std::string_view line) {
-        read.push_back(parseFix(p, line));
-    });
-    for (auto& f : read) addFix(std::move(f));
-    skippedLines_.insert(skippedLines_.end(), skipped.begin(), skipped.end());
+    for (Fix& f : readAllRecords(fixDat, skipMalformedLines, skippedLines_, parseFix)) addFix(std::move(f));
 }
 
 NavDatabase NavDatabase::load(const NavDataPaths& paths) {

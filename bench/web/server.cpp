@@ -357,38 +357,12 @@ void sendError(httplib::Response& res, int status, const std::string& field, con
 // A body nesting arrays and objects deeper than any request of this API is refused before it is
 // parsed (or handed on to be): the parser and what it makes recurse as deep as the body nests. The
 // depth is followed as the body arrives, so that one nesting without end is refused at once.
-class JsonDepth {
-public:
-    // False once the text so far nests deeper than kMaxJsonDepth.
-    bool take(std::string_view piece) {
-        for (const char c : piece) {
-            if (escaped_) {
-                escaped_ = false;
-            } else if (inString_) {
-                if (c == '\\') escaped_ = true;
-                else if (c == '"') inString_ = false;
-            } else if (c == '"') {
-                inString_ = true;
-            } else if (c == '[' || c == '{') {
-                if (++depth_ > kMaxJsonDepth) return false;
-            } else if (c == ']' || c == '}') {
-                --depth_;
-            }
-        }
-        return true;
-    }
-
-private:
-    int depth_ = 0;
-    bool inString_ = false, escaped_ = false;
-};
-
 std::string tooDeepMessage() {
     return "the body nests arrays and objects deeper than " + std::to_string(kMaxJsonDepth) + " levels";
 }
 
 void checkDepth(std::string_view body) {
-    if (!JsonDepth().take(body)) throw ApiError(400, "", tooDeepMessage());
+    if (scenario::JsonNesting(kMaxJsonDepth).take(body)) throw ApiError(400, "", tooDeepMessage());
 }
 
 // The body as a JSON object; a malformed one is answered with 400.
@@ -569,14 +543,14 @@ bool readBody(const httplib::ContentReader& reader, std::string& body, httplib::
     // can carry the next request; beyond that limit it is closed.
     bool tooLarge = false, tooDeep = false;
     size_t read = 0;
-    JsonDepth depth;
+    scenario::JsonNesting depth(kMaxJsonDepth);
     const bool whole = reader([&](const char* data, size_t length) {
         if (read + length > kMaxBodyBytes) {
             tooLarge = true;
             return false;
         }
         read += length;
-        tooDeep = tooDeep || (isJson && !depth.take({data, length}));
+        tooDeep = tooDeep || (isJson && depth.take({data, length}));
         if (!tooDeep) body.append(data, length);
         return true;
     });

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/bench_command.h"
+#include "support/test_folder.h"
 #include "bench/render/image.h"
 
 namespace {
@@ -28,20 +29,15 @@ const std::string kRangeModule = std::string(GAUGES_DIR) + "/tovrel.so";
 constexpr int kScale = 2, kBoxLeft = 18, kBoxTop = 14, kBoxRight = 81, kBoxBottom = 31;
 constexpr long kBoxPixels = 64 * 18, kPicturePixels = 98 * 44;
 
-class Compare : public ::testing::Test {
+class Compare : public test_support::TestFolder {
 protected:
     void SetUp() override {
-        // One folder per process: the same test may run at once from another build tree.
-        root_ = fs::temp_directory_path() / ("compare_tests_" + std::to_string(::getpid()) + "_" +
-                                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        TestFolder::SetUp();
         base_ = root_ / "base.png";
         const Result drawn = bench({"render", kRangeModule, "--set", "65=1280", "--set", "73=0", "--set", "109=10000",
                                     "--set", "832=100", "--scale", std::to_string(kScale), "-o", base_.string()});
         ASSERT_EQ(drawn.status, 0) << drawn.err;
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // The base picture with the given pixels turned to their opposite colour.
     fs::path changed(const std::string& name, const std::vector<std::pair<int, int>>& pixels) {
@@ -52,7 +48,7 @@ protected:
         return file;
     }
 
-    fs::path root_, base_;
+    fs::path base_;
 };
 
 TEST_F(Compare, CountsInsideAndOutsideTheGaugesTextBoxAtThePicturesScale) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "cli/bench_command.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -17,12 +18,10 @@ namespace fs = std::filesystem;
 using cli_test::Result;
 using cli_test::bench;
 
-class Refusals : public ::testing::Test {
+class Refusals : public test_support::TestFolder {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("cli_refusals_" + std::to_string(::getpid()) + "_" +
-                                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
+        TestFolder::SetUp();
         // The modules copied without their <module>.bitmaps/ folders.
         fs::create_directories(root_ / "bare");
         for (const char* module : {"orvane_ehsi.so", "tovrel.so"})
@@ -35,11 +34,8 @@ protected:
         fs::create_directory_symlink(GAUGES_DIR, root_ / "tree" / "gauges");
         std::ofstream(root_ / "notes.txt") << "not a picture\n";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string at(const std::string& relative) const { return (root_ / relative).string(); }
-
-    fs::path root_;
 };
 
 TEST_F(Refusals, EachNamesWhatIsWrongWhereItLookedAndWhatToDo) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "cli/bench_command.h"
+#include "support/test_folder.h"
 #include "bench/files/atomic_file.h"
 #include "bench/render/image.h"
 #include "bench/render/panel_picture.h"
@@ -32,17 +33,8 @@ size_t filesIn(const fs::path& dir) {
     return n;
 }
 
-class RunOutputs : public ::testing::Test {
+class RunOutputs : public test_support::TestFolder {
 protected:
-    void SetUp() override {
-        // One folder per process: the same test may run at once from another build tree.
-        root_ = fs::temp_directory_path() / ("cli_tests_" + std::to_string(::getpid()) + "_" +
-                                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     // A short flight; `frameEvery` decides how many frames it draws.
     fs::path scenario(const std::string& name, int durationS, int frameEveryS, const std::string& timeline = "") {
         const fs::path file = root_ / (name + ".json");
@@ -56,8 +48,6 @@ protected:
         args.insert(args.end(), more.begin(), more.end());
         return bench(args);
     }
-
-    fs::path root_;
 };
 
 TEST_F(RunOutputs, ASecondRunIntoTheFolderReplacesEveryFileOfTheFirst) {

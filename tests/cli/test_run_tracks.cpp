@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/bench_command.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -43,16 +44,8 @@ std::vector<std::string> readoutRows(const fs::path& trace) {
     return rows;
 }
 
-class RunTracks : public ::testing::Test {
+class RunTracks : public test_support::TestFolder {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("cli_tracks_" + std::to_string(::getpid()) + "_" +
-                                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     fs::path write(const std::string& name, const std::string& text) {
         std::ofstream(root_ / name) << text;
         return root_ / name;
@@ -62,8 +55,6 @@ protected:
         args.insert(args.end(), {"--gauges", GAUGES_DIR, "--no-images", "--trace-every", "1"});
         return bench(args);
     }
-
-    fs::path root_;
 };
 
 const char* const kRadios = R"("autopilot": {"selectedAltitudeFt": 5000, "verticalSpeedFpm": 900},

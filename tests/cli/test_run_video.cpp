@@ -13,6 +13,7 @@
 #include "bench/render/image.h"
 #include "bench/render/panel_picture.h"
 #include "cli/bench_command.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -91,13 +92,10 @@ constexpr double kCodecLossBlock = 45.0;
 
 int even(int sidePx) { return sidePx + sidePx % 2; }
 
-class RunVideo : public ::testing::Test {
+class RunVideo : public test_support::TestFolder {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("cli_video_" + std::to_string(::getpid()) + "_" +
-                                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        TestFolder::SetUp();
         // Two seconds; the panel lights come on after the first, so that the first frame and the
         // last picture differ.
         scenario_ = root_ / "short.json";
@@ -106,7 +104,6 @@ protected:
   "radios": {"nav1": {"ident": "SEA", "courseDeg": 90}},
   "timeline": [{"at": 1, "action": "panelLights", "on": true}]})";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     Result run(std::vector<std::string> args) {
         args.insert(args.begin(), {"run", scenario_.string()});
@@ -114,7 +111,7 @@ protected:
         return bench(args);
     }
 
-    fs::path root_, scenario_;
+    fs::path scenario_;
 };
 
 TEST_F(RunVideo, TheVideoHoldsThePanelsPicturesAtItsRate) {

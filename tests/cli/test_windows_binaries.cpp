@@ -17,24 +17,12 @@
 #include <sys/wait.h>
 
 #include "support/artwork_manifest.h"
+#include "support/shell_command.h"
 
 namespace {
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult run(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    result.status = pclose(pipe);
-    return result;
-}
+using CommandResult = test_support::ShellResult;
+const auto run = test_support::runShell;
 
 std::string gau(const std::string& module) { return std::string(WIN32_GAUGES_DIR) + "/" + module + ".gau"; }
 
@@ -227,7 +215,7 @@ TEST(WindowsBench, NamesARoutineThatCrashesHangsOrWritesPastItsText) {
         SCOPED_TRACE(c.fault + " " + c.inputs);
         // A bench that fails to stop the hang is stopped here (status 124).
         const CommandResult r = run("timeout 60 env " + wine("frame '" + faulty(c.fault) + "' " + c.inputs));
-        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << "\n" << r.output;
+        EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("bench frame: " + faulty(c.fault) + c.message), std::string::npos) << r.output;
     }
     // Before they misbehave they are ordinary gauges; a text of exactly its count is no overrun.

@@ -143,23 +143,25 @@ void expectPointer(GaugeBench& bench, const char* name, const BearingCase& c) {
 }  // namespace
 
 TEST(BearingPointers, EachFollowsItsOwnSource) {
+    // Each pointer with its source selected, the other left at the first case's.
+    const struct {
+        void (*select)(GaugeBench&, uint32_t);
+        const char* pointer;
+        const char* other;
+    } pointers[] = {
+        {ehsi_test::selectBearingSource1, "bearingPointer1", "bearingPointer2"},
+        {ehsi_test::selectBearingSource2, "bearingPointer2", "bearingPointer1"},
+    };
     for (const BearingCase& c : kBearingCases) {
         SCOPED_TRACE(c.what);
-        {
+        for (const auto& p : pointers) {
+            SCOPED_TRACE(p.pointer);
             GaugeBench bench = makeBench();
             setBearings(bench);
-            ehsi_test::selectBearingSource1(bench, c.source);
+            p.select(bench, c.source);
             bench.pass();
-            expectPointer(bench, "bearingPointer1", c);
-            expectPointer(bench, "bearingPointer2", kBearingCases[0]);
-        }
-        {
-            GaugeBench bench = makeBench();
-            setBearings(bench);
-            ehsi_test::selectBearingSource2(bench, c.source);
-            bench.pass();
-            expectPointer(bench, "bearingPointer2", c);
-            expectPointer(bench, "bearingPointer1", kBearingCases[0]);
+            expectPointer(bench, p.pointer, c);
+            expectPointer(bench, p.other, kBearingCases[0]);
         }
     }
 }

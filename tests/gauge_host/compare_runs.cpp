@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/render/image.h"
+#include "tests/support/csv_line.h"
 
 namespace fs = std::filesystem;
 
@@ -31,31 +32,7 @@ std::string readAll(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// One CSV line as cells; quoted cells may hold commas and doubled quotes.
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                out.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                out.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            out.emplace_back();
-        } else {
-            out.back() += c;
-        }
-    }
-    return out;
-}
+using test_support::csvFields;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -78,12 +55,12 @@ private:
 void compareTraces(const fs::path& a, const fs::path& b, Comparison& c) {
     const std::vector<std::string> rowsA = lines(readAll(a)), rowsB = lines(readAll(b));
     if (rowsA.empty()) throw Unreadable(a.string() + ": an empty trace");
-    const std::vector<std::string> header = cells(rowsA[0]);
+    const std::vector<std::string> header = csvFields(rowsA[0]);
     if (rowsA.size() != rowsB.size())
         c.differ("trace.csv has " + std::to_string(rowsA.size()) + " lines in one, " + std::to_string(rowsB.size()) + " in the other");
     size_t compared = 0;
     for (size_t r = 0; r < std::min(rowsA.size(), rowsB.size()); ++r) {
-        const std::vector<std::string> x = cells(rowsA[r]), y = cells(rowsB[r]);
+        const std::vector<std::string> x = csvFields(rowsA[r]), y = csvFields(rowsB[r]);
         if (x.size() != y.size()) c.differ("trace.csv line " + std::to_string(r + 1) + " has " + std::to_string(x.size()) + " and " + std::to_string(y.size()) + " columns");
         for (size_t k = 0; k < std::min(x.size(), y.size()); ++k, ++compared) {
             if (x[k] == y[k]) continue;

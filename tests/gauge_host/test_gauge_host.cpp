@@ -14,27 +14,15 @@
 #include <vector>
 
 #include "bench/render/image.h"
+#include "bench/render/image_compare.h"
+#include "support/shell_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;  // the exit status, -1 when the command did not end normally
-    std::string output;
-};
-
-Result run(const std::string& command) {
-    Result r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Result = test_support::ShellResult;
+const auto run = test_support::runShell;
 
 std::string shellWord(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -89,10 +77,7 @@ TEST(GaugeHost, DeclaresListsAndDrawsWhatTheSharedObjectDoes) {
     const bench::Image a = bench::Image::readPng(dir / "so.png"), b = bench::Image::readPng(dir / "gau.png");
     ASSERT_EQ(a.width(), b.width());
     ASSERT_EQ(a.height(), b.height());
-    long differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) differing += a.argb(x, y) != b.argb(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(bench::compareImages(b, a, {}, 0).differing(), 0);
 }
 
 // The short scenario flown with each build: compare_runs finds the trace the same cell for cell

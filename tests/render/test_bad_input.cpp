@@ -9,6 +9,7 @@
 
 #include "bench/render/renderer.h"
 #include "render_fixtures.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -156,24 +157,15 @@ TEST(renderFaceAndScale, FaceSizeIsTheRootBitmapsOrTheExtentOfTheElements) {
     EXPECT_THROW(bench::faceSize(frameOf({}), bitmaps()), bench::RenderError);
 }
 
-class renderPngFiles : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("render-png-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
-};
+class renderPngFiles : public test_support::TestFolder {};
 
 TEST_F(renderPngFiles, KeepEveryPixelWithItsAlpha) {
     bench::Image image(3, 2);
     image.setArgb(0, 0, 0xFFFF8000);
     image.setArgb(1, 0, 0x80FFFFFF);
     image.setArgb(2, 1, 0xFF000001);
-    image.writePng(dir_ / "a.png");
-    const bench::Image back = bench::Image::readPng(dir_ / "a.png");
+    image.writePng(root_ / "a.png");
+    const bench::Image back = bench::Image::readPng(root_ / "a.png");
     ASSERT_EQ(back.width(), 3);
     ASSERT_EQ(back.height(), 2);
     EXPECT_EQ(back.argb(0, 0), 0xFFFF8000u);
@@ -184,17 +176,17 @@ TEST_F(renderPngFiles, KeepEveryPixelWithItsAlpha) {
 }
 
 TEST_F(renderPngFiles, BrokenOrMissingFilesAreNamedInTheError) {
-    std::ofstream(dir_ / "broken.png") << "\x89PNG\r\n\x1a\nnot really";
+    std::ofstream(root_ / "broken.png") << "\x89PNG\r\n\x1a\nnot really";
     for (const char* name : {"broken.png", "missing.png"}) {
         try {
-            bench::Image::readPng(dir_ / name);
+            bench::Image::readPng(root_ / name);
             ADD_FAILURE() << name << " read without complaint";
         } catch (const bench::RenderError& e) {
             EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
         }
     }
     bench::Image image(2, 2);
-    EXPECT_THROW(image.writePng(dir_ / "no-such-dir" / "x.png"), bench::RenderError);
+    EXPECT_THROW(image.writePng(root_ / "no-such-dir" / "x.png"), bench::RenderError);
 }
 
 }  // namespace

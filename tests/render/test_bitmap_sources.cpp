@@ -8,6 +8,7 @@
 #include "bench/host/panel_host.h"
 #include "bench/render/bitmap_source.h"
 #include "support/gauge_bench.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -53,16 +54,10 @@ TEST(renderResourceBitmapSource, GivesTheModulesOwnBitmapsAndNamesTheModuleForOn
     }
 }
 
-class renderBitmapFolder : public testing::Test {
+class renderBitmapFolder : public test_support::TestFolder {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("render-bitmaps-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string messageFor(int32_t id) {
-        const bench::FolderBitmapSource source(dir_);
+        const bench::FolderBitmapSource source(root_);
         try {
             source.bitmap(id);
         } catch (const std::runtime_error& e) {
@@ -70,13 +65,12 @@ protected:
         }
         return "(no error)";
     }
-    fs::path dir_;
 };
 
 TEST_F(renderBitmapFolder, MissingAndBrokenFilesAreNamed) {
-    std::ofstream(dir_ / "1234.bmp") << "BM this is not a bitmap";
+    std::ofstream(root_ / "1234.bmp") << "BM this is not a bitmap";
     const std::string missing = messageFor(0x1000);
-    EXPECT_NE(missing.find((dir_ / "1000.bmp").string()), std::string::npos) << missing;
+    EXPECT_NE(missing.find((root_ / "1000.bmp").string()), std::string::npos) << missing;
     const std::string broken = messageFor(0x1234);
     EXPECT_NE(broken.find("1234.bmp"), std::string::npos) << broken;
 }

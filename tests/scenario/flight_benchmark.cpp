@@ -118,26 +118,26 @@ void BM_HourFrameEverySecond(benchmark::State& state) {
 // The halves of a tick, ten simulated minutes each.
 constexpr uint64_t kTenMinutesTicks = static_cast<uint64_t>(600 * kTicksPerSecond);
 
-void BM_WorldStepOnly(benchmark::State& state) {
+// One half of every tick of ten minutes from the hour's start, the simulated time it stands for
+// against the wall clock.
+template <typename Half>
+void tenMinutesOf(benchmark::State& state, Half half) {
     const bench::sim::WorldSetup setup = worldSetup(hourScenario());
     double simulatedS = 0.0;
     for (auto _ : state) {
         Flight flight(panel(), gaugesDir(), setup);
-        for (uint64_t i = 0; i < kTenMinutesTicks; ++i) flight.step();
-        simulatedS += flight.timeSeconds();
+        for (uint64_t i = 0; i < kTenMinutesTicks; ++i) half(flight);
+        simulatedS += static_cast<double>(kTenMinutesTicks) / kTicksPerSecond;
     }
     reportSpeed(state, simulatedS);
 }
 
+void BM_WorldStepOnly(benchmark::State& state) {
+    tenMinutesOf(state, [](Flight& flight) { flight.step(); });
+}
+
 void BM_GaugePassesOnly(benchmark::State& state) {
-    const bench::sim::WorldSetup setup = worldSetup(hourScenario());
-    double simulatedS = 0.0;
-    for (auto _ : state) {
-        Flight flight(panel(), gaugesDir(), setup);
-        for (uint64_t i = 0; i < kTenMinutesTicks; ++i) flight.runPasses();
-        simulatedS += static_cast<double>(kTenMinutesTicks) / kTicksPerSecond;
-    }
-    reportSpeed(state, simulatedS);
+    tenMinutesOf(state, [](Flight& flight) { flight.runPasses(); });
 }
 
 BENCHMARK(BM_HourDrawingOff)->Unit(benchmark::kSecond)->Iterations(1);

@@ -36,6 +36,14 @@ Scenario scenarioFrom(const std::string& json) {
     return parseScenario(json, "test.json", SOURCE_DIR "/scenarios");
 }
 
+std::string soundScenarioWith(int durationS, const std::string& fields) {
+    return R"({
+  "duration": )" + std::to_string(durationS) + R"(,
+  "aircraft": {"lat": 47.6, "lon": -122.3, "altitudeFt": 3000, "headingDeg": 90, "groundSpeedKt": 150},
+  )" + fields + R"(
+})";
+}
+
 std::vector<TickRecord> fly(const std::string& scenarioJson, Recorder* recorder) {
     Recorder own;
     Recorder& r = recorder ? *recorder : own;

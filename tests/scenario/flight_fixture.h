@@ -45,4 +45,8 @@ std::vector<TickRecord> fly(const std::string& scenarioJson, Recorder* recorder 
 // The scenario text read as if it stood in the repository's scenarios/ folder.
 bench::scenario::Scenario scenarioFrom(const std::string& json);
 
+// A sound scenario of `durationS` seconds, the aircraft east-bound by Seattle, with `fields` (the
+// text of top-level fields) after the aircraft.
+std::string soundScenarioWith(int durationS, const std::string& fields);
+
 }  // namespace scenario_tests

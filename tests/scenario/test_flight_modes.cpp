@@ -15,13 +15,7 @@ namespace {
 
 using namespace bench::scenario;
 
-std::string withEntry(const std::string& entry) {
-    return R"({
-  "duration": 600,
-  "aircraft": {"lat": 47.6, "lon": -122.3, "altitudeFt": 3000, "headingDeg": 90, "groundSpeedKt": 150},
-  "timeline": [)" + entry + R"(]
-})";
-}
+std::string withEntry(const std::string& entry) { return soundScenarioWith(600, R"("timeline": [)" + entry + "]"); }
 
 TEST(FlightModeEntries, AreReadWithTheirFieldsAndDefaults) {
     const Scenario s = scenarioFrom(withEntry(R"(

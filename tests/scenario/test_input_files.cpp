@@ -21,6 +21,7 @@
 #include "bench/scenario/scenario.h"
 #include "bench/sim/navdata.h"
 #include "bench/sim/track.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -48,13 +49,8 @@ const std::vector<Reader>& readers() {
     return all;
 }
 
-class InputFiles : public ::testing::Test {
+class InputFiles : public test_support::TestFolder {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("bench-input-files-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // The reader's error for `file`, within a few seconds: a reader that waits on a pipe is
     // released by opening its other end, and the wait reported.
@@ -74,19 +70,17 @@ protected:
         }
         return reading.get();
     }
-
-    fs::path dir_;
 };
 
 TEST_F(InputFiles, WhatIsNotARegularFileIsRefusedNamingIt) {
     for (const Reader& r : readers()) {
         SCOPED_TRACE(r.what);
-        const fs::path fifo = dir_ / r.fileName;
+        const fs::path fifo = root_ / r.fileName;
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         EXPECT_EQ(errorOf(r, fifo), fifo.string() + ": cannot be read: not a regular file (a pipe)");
         fs::remove(fifo);
         // A device read as a file of this kind (by a link with the kind's name).
-        const fs::path zero = dir_ / r.fileName;
+        const fs::path zero = root_ / r.fileName;
         fs::create_symlink("/dev/zero", zero);
         EXPECT_EQ(errorOf(r, zero), zero.string() + ": cannot be read: not a regular file (a device)");
         fs::remove(zero);
@@ -96,7 +90,7 @@ TEST_F(InputFiles, WhatIsNotARegularFileIsRefusedNamingIt) {
 TEST_F(InputFiles, AFileLargerThanItsKindMayBeIsRefusedBeforeItIsRead) {
     for (const Reader& r : readers()) {
         SCOPED_TRACE(r.what);
-        const fs::path file = dir_ / r.fileName;
+        const fs::path file = root_ / r.fileName;
         // Sparse: as large as that on disk without the bytes being written.
         const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
         ASSERT_GE(fd, 0);
@@ -110,7 +104,7 @@ TEST_F(InputFiles, AFileLargerThanItsKindMayBeIsRefusedBeforeItIsRead) {
 
 // A small gzip file that expands past the limit is refused when it reaches it, naming the file.
 TEST_F(InputFiles, AGzipStreamIsHeldToTheLimitOnWhatItExpandsTo) {
-    const fs::path bomb = dir_ / "nav.dat.gz";
+    const fs::path bomb = root_ / "nav.dat.gz";
     gzFile out = gzopen(bomb.c_str(), "wb9");
     ASSERT_NE(out, nullptr);
     ASSERT_GT(gzputs(out, "I\n1100 Version\n"), 0);
@@ -126,7 +120,7 @@ TEST_F(InputFiles, AGzipStreamIsHeldToTheLimitOnWhatItExpandsTo) {
 // A file of one line without an end (a sparse file's zeros, within the size limit) is refused
 // at the line's limit rather than held whole.
 TEST_F(InputFiles, ANavDataLineWithoutAnEndIsRefusedAtItsLimit) {
-    const fs::path file = dir_ / "nav.dat";
+    const fs::path file = root_ / "nav.dat";
     const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate64(fd, static_cast<off64_t>(bench::kNavDataFile.maxBytes)), 0);

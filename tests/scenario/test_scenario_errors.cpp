@@ -16,14 +16,9 @@ namespace {
 
 using namespace bench::scenario;
 
-// A sound scenario with one field replaced: `replace` is spliced in place of the marker.
+// A sound scenario of a minute with a flight plan, and `field` besides.
 std::string withField(const std::string& field) {
-    return R"({
-  "duration": 60,
-  "aircraft": {"lat": 47.6, "lon": -122.3, "altitudeFt": 3000, "headingDeg": 90, "groundSpeedKt": 150},
-  "gps": {"flightPlan": ["PARNO", "DLTNN"]},
-  )" + field + R"(
-})";
+    return soundScenarioWith(60, "\"gps\": {\"flightPlan\": [\"PARNO\", \"DLTNN\"]},\n  " + field);
 }
 
 struct BadScenario {

@@ -10,8 +10,6 @@ namespace simtest {
 
 const LatLon kGsPos = at(kLocPos, 180.0, 1.5);
 
-namespace {
-
 Station station(StationKind kind, LatLon p, int32_t frequencyKHz, double rangeNm, std::string ident) {
     Station s;
     s.kind = kind;
@@ -21,8 +19,6 @@ Station station(StationKind kind, LatLon p, int32_t frequencyKHz, double rangeNm
     s.ident = std::move(ident);
     return s;
 }
-
-}  // namespace
 
 std::shared_ptr<const NavDatabase> testStations() {
     auto db = std::make_shared<NavDatabase>();

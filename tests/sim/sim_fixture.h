@@ -33,6 +33,9 @@ inline const LatLon kMmPos{43.0, -113.9};
 inline const LatLon kImPos{43.0, -113.8};
 inline const LatLon kFarAway{0.0, 0.0};
 
+// A station of the given kind, frequency, range and ident; everything else as a Station starts.
+Station station(StationKind kind, LatLon p, int32_t frequencyKHz, double rangeNm, std::string ident);
+
 std::shared_ptr<const NavDatabase> testStations();
 
 // The point `nm` nautical miles from `from` along true azimuth `azimuthDeg`.

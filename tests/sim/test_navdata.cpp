@@ -11,6 +11,7 @@
 #include "bench/sim/navdata.h"
 #include "bench/sim/units.h"
 #include "sim_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace simtest {
 namespace {
@@ -20,30 +21,21 @@ using namespace std::string_literals;
 const char* const kNavHeader =
     "I\r\n810 Version - test data. This data is free software; GNU General Public License.\r\n\r\n";
 
-class TempDir : public ::testing::Test {
+class TempDir : public test_support::TestFolder {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("sim_navdata_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::filesystem::path write(const std::string& name, const std::string& content) const {
-        const auto path = dir_ / name;
+        const auto path = root_ / name;
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
     std::filesystem::path writeGz(const std::string& name, const std::string& content) const {
-        const auto path = dir_ / name;
+        const auto path = root_ / name;
         gzFile f = gzopen(path.c_str(), "wb");
         gzwrite(f, content.data(), static_cast<unsigned>(content.size()));
         gzclose(f);
         return path;
     }
-
-    std::filesystem::path dir_;
 };
 
 const std::string kGoodNav = std::string(kNavHeader) +
@@ -184,8 +176,8 @@ TEST_F(TempDir, WhatIsNotAFileIsNamedForWhatItIs) {
         std::filesystem::path path;
         const char* expected;
     } cases[] = {
-        {dir_ / "missing.dat", ": cannot be read: no such file"},
-        {dir_, ": cannot be read: a directory, not a file"},
+        {root_ / "missing.dat", ": cannot be read: no such file"},
+        {root_, ": cannot be read: a directory, not a file"},
         {"/dev/null", ": cannot be read: not a regular file (a device)"},
     };
     for (const auto& c : cases) {
@@ -241,7 +233,7 @@ TEST_F(TempDir, TruncatedAndUnreadableFilesAreErrorsNotCrashes) {
     // Only a header line.
     EXPECT_THROW(db.readNavaids(write("short.dat", "I\n")), DataError);
     // No such file.
-    EXPECT_THROW(db.readNavaids(dir_ / "missing.dat"), DataError);
+    EXPECT_THROW(db.readNavaids(root_ / "missing.dat"), DataError);
     // A gzip file broken off in the middle.
     std::string big = kNavHeader;
     for (int i = 0; i < 2000; ++i) big += "2  47.41058333 -122.83886111 0 274 50 0.0 N" + std::to_string(i) + " NDB\r\n";
@@ -298,13 +290,7 @@ TEST(FrequencySearch, FindsWhatASearchOfEveryStationFinds) {
     NavDatabase db;
     const auto add = [&db](StationKind kind, LatLon p, double rangeNm, std::string ident,
                            int32_t frequencyKHz = kFrequencyKHz) {
-        Station s;
-        s.kind = kind;
-        s.position = p;
-        s.frequencyKHz = frequencyKHz;
-        s.rangeNm = rangeNm;
-        s.ident = std::move(ident);
-        db.addStation(s);
+        db.addStation(station(kind, p, frequencyKHz, rangeNm, std::move(ident)));
     };
     add(StationKind::Vor, {60.0, 10.0}, 100, "A");
     add(StationKind::IlsLocalizer, {61.5, 10.0}, 18, "B");

@@ -12,8 +12,10 @@
 #include "bench/host/token_kinds.h"
 #include "bench/cli/commands.h"
 #include "bench/render/image.h"
+#include "bench/render/image_compare.h"
 #include "bench/scenario/trace.h"
 #include "bench/sim/track.h"
+#include "support/csv_line.h"
 #include "web_fixture.h"
 
 namespace web_tests {
@@ -23,22 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace bench::scenario;
 
-// One CSV line split into fields, quotes undone.
-std::vector<std::string> csvFields(const std::string& line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
-            else if (c == '"') quoted = false;
-            else out.back() += c;
-        } else if (c == '"') quoted = true;
-        else if (c == ',') out.emplace_back();
-        else out.back() += c;
-    }
-    return out;
-}
+using test_support::csvFields;
 
 // The trace row of `bench run` at a time: column name -> value.
 std::map<std::string, std::string> traceRowAt(const std::string& timeText, const Scenario& s = builtInScenario()) {
@@ -238,10 +225,7 @@ TEST(LiveBench, ThePanelAtTheStartIsTheFirstFrameOfTheRun) {
         const bench::Image live = bench::Image::readPng(dir / "live.png");
         ASSERT_EQ(live.width(), frame.width());
         ASSERT_EQ(live.height(), frame.height());
-        int differing = 0;
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x) differing += live.argb(x, y) != frame.argb(x, y);
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(bench::compareImages(live, frame, {}, 0).differing(), 0);
     }
     fs::remove_all(dir);
 }
