@@ -44,6 +44,18 @@
 #include <string>
 #include <vector>
 
+// Built with AddressSanitizer: gcc says so with __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define GAUGE_HOST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAUGE_HOST_UNDER_ASAN 1
+#endif
+#endif
+#ifndef GAUGE_HOST_UNDER_ASAN
+#define GAUGE_HOST_UNDER_ASAN 0
+#endif
+
 namespace {
 
 using namespace bench;
@@ -415,7 +427,7 @@ void lastResort(int signal, siginfo_t* info, void*) {
     reportAndEnd(faultOf(host ? host->calling() : ModuleCall{}, what), kExitCrashed);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if GAUGE_HOST_UNDER_ASAN
 // Built with AddressSanitizer: a fault it finds in a module (a free of the host's buffer, say)
 // ends the process through here, after its report, with the call that was running.
 extern "C" void __sanitizer_set_death_callback(void (*callback)());
@@ -427,7 +439,7 @@ void sanitizerFound() {
 
 // Installed before the panel host's guard, which hands it what it does not take itself.
 void installLastResort() {
-#if defined(__SANITIZE_ADDRESS__)
+#if GAUGE_HOST_UNDER_ASAN
     __sanitizer_set_death_callback(sanitizerFound);
 #endif
     mainThread = pthread_self();

@@ -31,6 +31,12 @@ struct AircraftState {
     double verticalSpeedMps = 0.0; // positive climbing
 };
 
+// What an aircraft state may hold, from a scenario's start or a recorded track's point alike.
+constexpr double kMinAltitudeM = -1000.0;
+constexpr double kMaxAltitudeM = 30000.0;
+constexpr double kMaxGroundSpeedMps = 1000.0;
+constexpr double kMaxVerticalSpeedMps = 150.0;
+
 // Course intercepts: the intercept angle grows by this much per nautical mile off the line, up
 // to the maximum.
 constexpr double kInterceptDegPerNm = 60.0;

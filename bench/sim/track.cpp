@@ -4,16 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench/sim/autopilot.h"
 #include "bench/sim/units.h"
 
 namespace bench::sim {
 
 namespace {
 
-constexpr double kMinAltitudeM = -1000.0;
-constexpr double kMaxAltitudeM = 30000.0;
-constexpr double kMaxGroundSpeedMps = 1000.0;
-constexpr double kMaxVerticalSpeedMps = 150.0;
 constexpr double kStandingStillM = 1.0;   // legs shorter than this give no heading
 
 std::string place(const std::string& source, int line) { return source + ":" + std::to_string(line) + ": "; }

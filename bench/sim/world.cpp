@@ -11,10 +11,6 @@ namespace bench::sim {
 
 namespace {
 
-constexpr double kMinAltitudeM = -1000.0;
-constexpr double kMaxAltitudeM = 30000.0;
-constexpr double kMaxGroundSpeedMps = 1000.0;
-constexpr double kMaxVerticalSpeedMps = 150.0;
 constexpr double kMaxTurnRateDegPerS = 30.0;
 constexpr double kMinNavFrequencyMHz = 108.0;
 constexpr double kMaxNavFrequencyMHz = 118.0;
