@@ -37,7 +37,8 @@ void usage(std::ostream& out) {
            "Windows build's .gau (run under Wine by gauge_host.exe of the win32 build; BENCH_GAUGE_HOST\n"
            "names another). Each kind runs in a process of its own, so that a module that crashes, aborts or\n"
            "hangs is named and fails the command. BENCH_IN_PROCESS=1 loads a .so into the bench's own process\n"
-           "instead, for a profiler, sanitizers over the modules or gdb.\n";
+           "instead, for a profiler, sanitizers over the modules or gdb. After a .gau, Wine's server and\n"
+           "session stay 60 s for the next run (BENCH_WINE_LINGER_S=S; 0 leaves it to Wine).\n";
 #endif
     out << "\ninputs for frame" << (render ? " and render" : "") << ":\n" << inputOptionsHelp();
 }

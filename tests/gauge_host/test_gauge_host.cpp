@@ -234,6 +234,21 @@ TEST(GaugeHost, AGaugeHostOfAnotherVersionOrNoneIsRefused) {
     EXPECT_NE(none.output.find("no gauge host program at /nonexistent/gauge_host.exe"), std::string::npos) << none.output;
 }
 
+// How long Wine's server stays after a .gau run is said in seconds; anything else is refused by
+// name, before Wine starts.
+TEST(GaugeHost, AWineLingerThatIsNoTimeIsRefused) {
+    for (const char* value : {"soon", "-1", "5s", "nan"}) {
+        const Result r = run(bench("frame " + shellWord(gau("tovrel")), std::string("BENCH_WINE_LINGER_S=") + value));
+        EXPECT_EQ(r.status, 1) << value << ": " << r.output;
+        EXPECT_NE(r.output.find(std::string("BENCH_WINE_LINGER_S=") + value + ": give seconds, 0 or more"), std::string::npos)
+            << r.output;
+    }
+    const Result zero = run(bench("frame " + shellWord(gau("tovrel")) + " --set 73=0 --set 109=10000 --set 832=100 --set 65=1280",
+                                  "BENCH_WINE_LINGER_S=0"));
+    EXPECT_EQ(zero.status, 0) << zero.output;
+    EXPECT_NE(zero.output.find("32.92"), std::string::npos) << zero.output;
+}
+
 // A .gau for another processor is refused with the file's name before Wine starts.
 TEST(GaugeHost, AGauForAnotherProcessorIsRefused) {
     const fs::path dir = scratch("machine");
