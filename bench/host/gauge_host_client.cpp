@@ -30,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 // The first start of Wine on a machine creates its prefix, which takes a while.
 constexpr double kStartTimeoutS = 180.0;
+constexpr useconds_t kDetachedPollUs = 2000;  // how often a helper program we wait for is looked at
 // Beyond the child's own watchdog: the bench waits this much longer before it gives up on a
 // child that cannot even report its hang.
 constexpr double kReplyGraceS = 10.0;
@@ -119,9 +120,10 @@ SharedRegion* mapChannels(int fd) {
     return mapped == MAP_FAILED ? nullptr : static_cast<SharedRegion*>(mapped);
 }
 
-// Runs a command with none of our descriptors, its standard streams on /dev/null, and waits for it: true when it
+// Runs a command with none of our descriptors, its standard streams on /dev/null, and waits for it
+// at most `limitS` (then it is killed): true when it
 // ran and ended with 0.
-bool runDetached(char* const* argv, char* const* envp) {
+bool runDetached(char* const* argv, char* const* envp, double limitS) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -133,11 +135,20 @@ bool runDetached(char* const* argv, char* const* envp) {
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(limitS);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR) return false;
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        usleep(kDetachedPollUs);
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Starts Wine's server to stay for a while after its last process, and its session (the boot
@@ -151,10 +162,12 @@ void startLingeringWineServer(const std::string& wine, double lingerS, char* con
     std::string persist = "-p" + std::to_string(static_cast<long>(std::ceil(lingerS)));
     char* serverArgv[] = {server.data(), persist.data(), nullptr};
     // It forks its daemon and ends at once, or refuses as soon as it finds one running.
-    if (!runDetached(serverArgv, envp)) return;
+    if (!runDetached(serverArgv, envp, kStartTimeoutS)) return;
+    // The boot makes the prefix too when there is none yet: the gauge host's own start may take as
+    // long.
     std::string wineArg = wine, boot = "wineboot";
     char* bootArgv[] = {wineArg.data(), boot.data(), nullptr};
-    runDetached(bootArgv, envp);
+    runDetached(bootArgv, envp, kStartTimeoutS);
 }
 
 }  // namespace
