@@ -34,9 +34,33 @@ int imageIndexOf(double value, int imageCount) {
     return static_cast<int>(index);
 }
 
+uint16_t x87ControlWord() {
+    uint16_t word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(word) : : "memory");
+    return word;
+}
+
+// The x87 at `word` for the scope, and back to the word it found after. A word that lets
+// exceptions trap is given no flags that were raised under another.
+class X87WordScope {
+public:
+    explicit X87WordScope(uint16_t word) : found_(x87ControlWord()) { load(word); }
+    ~X87WordScope() { load(found_); }
+    X87WordScope(const X87WordScope&) = delete;
+    X87WordScope& operator=(const X87WordScope&) = delete;
+
+private:
+    static void load(uint16_t word) {
+        constexpr uint16_t kAllMasked = 0x003F;
+        if ((word & kAllMasked) != kAllMasked) __asm__ volatile("fnclex" : : : "memory");
+        __asm__ volatile("fldcw %0" : : "m"(word) : "memory");
+    }
+    uint16_t found_;
+};
+
 }  // namespace
 
-PanelHost::PanelHost() {
+PanelHost::PanelHost() : ownControlWord_(x87ControlWord()) {
     if (activeHost) throw std::logic_error("only one panel host can be active at a time");
     activeHost = this;
     table_.moduleId = MODULE_ID_VALUE;
@@ -431,7 +455,12 @@ uint32_t PANEL_STDCALL PanelHost::serviceTriggerKeyEvent(uint32_t eventId, uint3
     const ServiceScope scope(h.guard_, "trigger_key_event");
     const KeyEvent event{eventId, value};
     h.keyEvents_.push_back(event);
-    if (h.keyListener_) h.keyListener_(event);
+    if (h.keyListener_) {
+        // The listener (the simulated world) computes as it does between passes, whatever word
+        // the module's routine has in force: in this process as in the bench beside a gauge host.
+        const X87WordScope own(h.ownControlWord_);
+        h.keyListener_(event);
+    }
     return 0;
 }
 

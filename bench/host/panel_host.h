@@ -159,6 +159,7 @@ private:
     std::set<int32_t> failures_;
     std::vector<KeyEvent> keyEvents_;
     std::function<void(const KeyEvent&)> keyListener_;
+    uint16_t ownControlWord_;  // the x87's, as this host's own code computes (taken when it is made)
     std::vector<std::unique_ptr<ModuleFile>> modules_;
     std::vector<std::unique_ptr<GaugeInstance>> gauges_;
     std::map<ELEMENT_HEADER*, ElementState> elements_;

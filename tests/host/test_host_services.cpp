@@ -101,4 +101,30 @@ TEST(PanelHost, KeyEventsAreLoggedAndHandedToTheListener) {
     EXPECT_EQ(heard.size(), 2u);
 }
 
+uint16_t x87Word() {
+    uint16_t word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+void setX87Word(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+
+// A module calls trigger_key_event at its own x87 word (53 bits); the listener, the simulated world,
+// computes at the host's, as it does between passes and beside a gauge host process; the module
+// gets its word back.
+TEST(PanelHost, TheKeyEventListenerComputesAtTheHostsX87Word) {
+    const uint16_t hostWord = x87Word();
+    constexpr uint16_t kModuleWord = 0x027F;
+    ASSERT_NE(hostWord, kModuleWord) << "the test needs a host word other than the module's";
+    bench::PanelHost host;
+    uint16_t heardAt = 0;
+    host.setKeyEventListener([&](const bench::KeyEvent&) { heardAt = x87Word(); });
+    setX87Word(kModuleWord);
+    bench::PanelHost::serviceTriggerKeyEvent(KEY_VOR1_SET, 123);
+    const uint16_t after = x87Word();
+    setX87Word(hostWord);
+    EXPECT_EQ(heardAt, hostWord);
+    EXPECT_EQ(after, kModuleWord);
+}
+
 }  // namespace
