@@ -50,12 +50,16 @@ void SideWorker::start(void (*job)(void*), void* context) {
     }
 }
 
-void SideWorker::wait() {
+void SideWorker::finish() noexcept {
     const uint32_t posted = posted_.load(std::memory_order_relaxed);
     for (unsigned turn = 1; done_.load(std::memory_order_acquire) != posted; ++turn) {
         pause();
         if (turn % kWaitTurnsBeforeYield == 0) std::this_thread::yield();
     }
+}
+
+void SideWorker::wait() {
+    finish();
     if (error_) std::rethrow_exception(error_);
 }
 

@@ -27,6 +27,17 @@ public:
     void start(void (*job)(void*), void* context);
     // Until the job is done; rethrows what it threw.
     void wait();
+    // Until the job is done, whatever it threw: for a caller on its way out (see Joined).
+    void finish() noexcept;
+
+    // The job of `worker` (none: no worker) done by the end of the scope, however the scope ends:
+    // the job reads what the scope holds.
+    struct Joined {
+        SideWorker* worker;
+        ~Joined() {
+            if (worker) worker->finish();
+        }
+    };
 
 private:
     void work();

@@ -269,26 +269,13 @@ void World::refresh() {
             w.ind_.adf = receiveAdf(*w.navData_, w.adfTuning_, s.fix);
         }
     } side{*this, f};
-    if (!sideChecked_) {
-        sideChecked_ = true;
-        if (SideWorker::worthwhile()) side_ = std::make_unique<SideWorker>();
-    }
     if (side_) side_->start(&SideShare::run, &side);
     else SideShare::run(&side);
-    try {
-        ind_.nav[0] = receiveNav(*navData_, navTuning_[0], navCourseDeg_[0], f);
-        ind_.marker = markers_.state(f);
-        gps_.update(aircraft_.position);
-        ind_.gps = gps_.guidance(aircraft_.position);
-    } catch (...) {
-        if (side_) {
-            try {
-                side_->wait();  // its share reads this frame
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    const SideWorker::Joined joined{side_.get()};
+    ind_.nav[0] = receiveNav(*navData_, navTuning_[0], navCourseDeg_[0], f);
+    ind_.marker = markers_.state(f);
+    gps_.update(aircraft_.position);
+    ind_.gps = gps_.guidance(aircraft_.position);
     if (side_) side_->wait();
     simGps_.update(gps_);
     addonGps_.update(ind_.gps, variationDeg);

@@ -208,10 +208,9 @@ private:
     bool panelLights_ = false;
     std::set<int32_t> failures_;
     Indications ind_;
-    // The second receiver and the ADF are read on it while this thread reads the rest (made at
-    // the first refresh, where it pays: SideWorker::worthwhile()).
-    std::unique_ptr<SideWorker> side_;
-    bool sideChecked_ = false;
+    // The second receiver and the ADF are read on it while this thread reads the rest, where it
+    // pays (SideWorker::worthwhile()).
+    std::unique_ptr<SideWorker> side_ = SideWorker::worthwhile() ? std::make_unique<SideWorker>() : nullptr;
 };
 
 }  // namespace bench::sim

@@ -103,10 +103,13 @@ TEST(WindowsBench, RunsTheRealTovrelGau) {
 // its streams: a pipe that reads the bench's output would otherwise stay open until they end.
 TEST(WindowsBench, TheWineItLeavesRunningHoldsNoneOfItsStreams) {
     const std::string prefix = std::string("WINEPREFIX='") + WINE_PREFIX_DIR + "' ";
+    const std::string frame = prefix + "BENCH_WINE_LINGER_S=120 '" + LINUX_BENCH_EXE + "' frame '" + gau("tovrel") +
+                              "' --set 73=0 --set 109=10000 --set 832=100 --set 65=1280";
+    // Once first, so that the prefix is there (on a fresh machine making it takes a minute or so).
+    ASSERT_EQ(run(frame).status, 0);
     run(prefix + "'" + WINESERVER_PROGRAM + "' -k");
     const auto started = std::chrono::steady_clock::now();
-    const CommandResult result = run(prefix + "BENCH_WINE_LINGER_S=120 '" + LINUX_BENCH_EXE + "' frame '" + gau("tovrel") +
-                                     "' --set 73=0 --set 109=10000 --set 832=100 --set 65=1280");
+    const CommandResult result = run(frame);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("32.92"), std::string::npos) << result.output;
